@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// What a line of a hotlist means. Ignored and empty lines never reach the caller.
+enum class LineClass {
+    FolderStart,
+    LinkStart,
+    NameField,
+    UrlField,
+    FolderEnd,
+    End,       // the input is exhausted: its end or a 0x1A byte
+    ReadError, // reading failed; the line being read is dropped
+};
+
+// Streams a hotlist file and classifies its lines one at a time.
+// CR bytes are dropped, a 0x1A byte ends the input, and a NUL byte ends a
+// line's text. A line is never split, whatever its length: only field values
+// are kept, so memory grows with the longest value, not with the file.
+class HotlistReader {
+public:
+    explicit HotlistReader(int fd);
+    HotlistReader(const HotlistReader&) = delete;
+    HotlistReader& operator=(const HotlistReader&) = delete;
+
+    LineClass Next();
+    // The value of the field that Next() returned last. Swapping it out keeps
+    // both buffers warm, so nothing is allocated per line.
+    std::string& Value() { return value_; }
+
+private:
+    static constexpr std::size_t kCapacity = 128 * 1024;
+    static constexpr int kEndOfInput = -1;
+    // Long enough for the longest keyword test: "#FOLDER", or a byte and "NAME=".
+    static constexpr std::size_t kHeadLength = 7;
+
+    enum class HeadStop { Full, LineFeed, Nul, EndOfInput };
+
+    bool Refill();
+    int GetByte();
+    void AppendRestOfLine();
+    void SkipRestOfLine();
+
+    int fd_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool lastBuffer_ = false; // end of file or 0x1A seen: read no more
+    bool readFailed_ = false;
+    bool lineEndedInput_ = false; // the current line ran into the end of the input
+    std::string value_;
+};

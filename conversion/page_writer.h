@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+#include "output_stream.h"
+#include "pending_kind.h"
+
+// The bookmark page's fixed text. The writer holds nothing: the conversion
+// decides what is written when.
+
+// The content type line, the title and heading, and the top-level list.
+void WritePageHead(OutputStream& stream);
+// A folder heading that opens the folder's list, or an anchor; nothing for None.
+void WriteEntry(OutputStream& stream, PendingKind kind, std::string_view name, std::string_view url);
+// Closes a folder's list, or the top-level list at the end of the page.
+void WriteListEnd(OutputStream& stream);
