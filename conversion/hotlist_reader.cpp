@@ -1,22 +1,165 @@
 #include "hotlist_reader.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <unistd.h>
+
+#include "byte_scan.h"
 
 namespace {
 
 constexpr char kEndOfFileMark = 0x1A;
 
-bool HasAt(const char* head, std::size_t length, std::size_t offset, const char* keyword)
+// Up to eight bytes read as one little-endian number, so that a keyword
+// test is one comparison.
+constexpr std::uint64_t Pack(std::string_view bytes)
 {
-    const std::size_t keywordLength = std::strlen(keyword);
-    return length >= offset + keywordLength && std::memcmp(head + offset, keyword, keywordLength) == 0;
+    std::uint64_t packed = 0;
+    for (std::size_t i = bytes.size(); i-- > 0;) packed = packed << 8 | static_cast<unsigned char>(bytes[i]);
+    return packed;
+}
+
+constexpr std::uint64_t Low(std::size_t bytes)
+{
+    return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+}
+
+constexpr std::uint64_t kFolderStart = Pack("#FOLDER");
+constexpr std::uint64_t kLinkStart = Pack("#URL");
+constexpr std::uint64_t kNameField = Pack("NAME=");
+constexpr std::uint64_t kUrlField = Pack("URL=");
+
+// Eight bytes as one number; the machine is little-endian, as Pack assumes.
+std::uint64_t Load8(const char* p)
+{
+    std::uint64_t packed;
+    std::memcpy(&packed, p, 8);
+    return packed;
+}
+
+// True if any of the first seven bytes of packed is a CR or a NUL.
+bool HeadHasCrOrNul(std::uint64_t packed)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x0080808080808080; // bytes 0 to 6
+    const std::uint64_t crs = packed ^ (kOnes * '\r');
+    return (((packed - kOnes) & ~packed) | ((crs - kOnes) & ~crs)) & kHighs;
 }
 
 } // namespace
 
 HotlistReader::HotlistReader(int fd) : fd_(fd), buffer_(new char[kCapacity]) {}
+
+LineClass HotlistReader::Next()
+{
+    for (;;) {
+        // Most lines lie whole in the buffer; the rest take the careful road.
+        const char* const line = buffer_.get() + pos_;
+        const void* lineFeed = std::memchr(line, '\n', end_ - pos_);
+        std::optional<LineClass> result;
+        if (lineFeed == nullptr) {
+            result = LineAcrossBuffers();
+        } else {
+            pos_ = static_cast<const char*>(lineFeed) - buffer_.get() + 1;
+            result = LineInBuffer(line, static_cast<const char*>(lineFeed));
+        }
+        if (result) return *result;
+    }
+}
+
+std::optional<LineClass> HotlistReader::Classify(const char* head, std::size_t length)
+{
+    if (length == 0) return std::nullopt;
+    const std::uint64_t packed = Load8(head) & Low(length);
+    const std::uint64_t afterFirst = packed >> 8;
+    if (length >= 7 && (packed & Low(7)) == kFolderStart) return LineClass::FolderStart;
+    if (length >= 4 && (packed & Low(4)) == kLinkStart) return LineClass::LinkStart;
+    // Fields skip exactly one leading byte, whatever it is.
+    if (length >= 6 && (afterFirst & Low(5)) == kNameField) {
+        value_.assign(head + 6, length - 6);
+        return LineClass::NameField;
+    }
+    if (length >= 5 && (afterFirst & Low(4)) == kUrlField) {
+        value_.assign(head + 5, length - 5);
+        return LineClass::UrlField;
+    }
+    if (head[0] == '-') return LineClass::FolderEnd;
+    return std::nullopt;
+}
+
+std::optional<LineClass> HotlistReader::LineInBuffer(const char* line, const char* lineFeed)
+{
+    // Usually the head is the line's first bytes as they stand.
+    if (lineFeed - line >= static_cast<std::ptrdiff_t>(kHeadLength) && !HeadHasCrOrNul(Load8(line))) {
+        const std::optional<LineClass> meaning = Classify(line, kHeadLength);
+        if (meaning == LineClass::NameField || meaning == LineClass::UrlField) AppendText(line + kHeadLength, lineFeed);
+        return meaning;
+    }
+    char head[8] = {};
+    std::size_t length = 0;
+    const char* p = line;
+    while (length < kHeadLength && p != lineFeed) {
+        const char c = *p++;
+        if (c == '\r') continue;
+        if (c == '\0') return Classify(head, length);
+        head[length++] = c;
+    }
+    const std::optional<LineClass> meaning = Classify(head, length);
+    if (meaning == LineClass::NameField || meaning == LineClass::UrlField) AppendText(p, lineFeed);
+    return meaning;
+}
+
+// The slow road, byte by byte across refills: a line that runs past the
+// buffer, or the input's end.
+std::optional<LineClass> HotlistReader::LineAcrossBuffers()
+{
+    char head[8] = {};
+    std::size_t length = 0;
+    HeadStop stop = HeadStop::Full;
+    bool anyByte = false;
+    while (length < kHeadLength) {
+        const int c = GetByte();
+        if (c == kEndOfInput) {
+            stop = HeadStop::EndOfInput;
+            break;
+        }
+        anyByte = true;
+        if (c == '\n') {
+            stop = HeadStop::LineFeed;
+            break;
+        }
+        if (c == '\r') continue;
+        if (c == '\0') {
+            stop = HeadStop::Nul;
+            break;
+        }
+        head[length++] = static_cast<char>(c);
+    }
+    if (!anyByte) return readFailed_ ? LineClass::ReadError : LineClass::End;
+
+    const std::optional<LineClass> line = Classify(head, length);
+    const bool field = line == LineClass::NameField || line == LineClass::UrlField;
+    if (stop == HeadStop::Full && field) {
+        AppendRestOfLine();
+    } else if (stop == HeadStop::Full || stop == HeadStop::Nul) {
+        SkipRestOfLine();
+    }
+    // A line cut short by a failed read is dropped, like everything after it.
+    if (readFailed_) return LineClass::ReadError;
+    return line;
+}
+
+bool HotlistReader::AppendText(const char* begin, const char* end)
+{
+    for (;;) {
+        const char* const stop = FindCrOrNul(begin, end);
+        value_.append(begin, stop - begin);
+        if (stop == end) return true;
+        if (*stop == '\0') return false;
+        begin = stop + 1;
+    }
+}
 
 bool HotlistReader::Refill()
 {
@@ -46,105 +189,28 @@ int HotlistReader::GetByte()
     return static_cast<unsigned char>(buffer_[pos_++]);
 }
 
-LineClass HotlistReader::Next()
-{
-    for (;;) {
-        // The first text bytes of the line decide what it is.
-        char head[kHeadLength];
-        std::size_t length = 0;
-        HeadStop stop = HeadStop::Full;
-        bool anyByte = false;
-        while (length < kHeadLength) {
-            const int c = GetByte();
-            if (c == kEndOfInput) {
-                stop = HeadStop::EndOfInput;
-                break;
-            }
-            anyByte = true;
-            if (c == '\n') {
-                stop = HeadStop::LineFeed;
-                break;
-            }
-            if (c == '\r') continue;
-            if (c == '\0') {
-                stop = HeadStop::Nul;
-                break;
-            }
-            head[length++] = static_cast<char>(c);
-        }
-        if (stop == HeadStop::EndOfInput && !anyByte) return readFailed_ ? LineClass::ReadError : LineClass::End;
-
-        lineEndedInput_ = stop == HeadStop::EndOfInput;
-        LineClass result = LineClass::End; // stands for "ignored" until the tests pass
-        bool ignored = length == 0;
-        if (ignored) {
-        } else if (HasAt(head, length, 0, "#FOLDER")) {
-            result = LineClass::FolderStart;
-        } else if (HasAt(head, length, 0, "#URL")) {
-            result = LineClass::LinkStart;
-        } else if (HasAt(head, length, 1, "NAME=")) {
-            result = LineClass::NameField;
-            value_.assign(head + 6, length - 6);
-        } else if (HasAt(head, length, 1, "URL=")) {
-            result = LineClass::UrlField;
-            value_.assign(head + 5, length - 5);
-        } else if (head[0] == '-') {
-            result = LineClass::FolderEnd;
-        } else {
-            ignored = true;
-        }
-
-        const bool field = result == LineClass::NameField || result == LineClass::UrlField;
-        if (stop == HeadStop::Full && field) {
-            AppendRestOfLine();
-        } else if (stop == HeadStop::Full || stop == HeadStop::Nul) {
-            SkipRestOfLine();
-        }
-        // A line cut short by a failed read is dropped, like everything after it.
-        if (lineEndedInput_ && readFailed_) return LineClass::ReadError;
-        if (!ignored) return result;
-    }
-}
-
 void HotlistReader::AppendRestOfLine()
 {
-    for (;;) {
-        if (pos_ == end_ && !Refill()) {
-            lineEndedInput_ = true;
-            return;
-        }
+    while (pos_ != end_ || Refill()) {
         const char* const start = buffer_.get() + pos_;
         const char* const limit = buffer_.get() + end_;
         const char* const lineFeed = static_cast<const char*>(std::memchr(start, '\n', limit - start));
         const char* const stop = lineFeed != nullptr ? lineFeed : limit;
-        const char* run = start;
-        for (const char* p = start; p != stop; ++p) {
-            if (*p == '\r') {
-                value_.append(run, p - run);
-                run = p + 1;
-            } else if (*p == '\0') {
-                value_.append(run, p - run);
-                pos_ = p - buffer_.get();
-                SkipRestOfLine();
-                return;
-            }
-        }
-        value_.append(run, stop - run);
-        if (lineFeed != nullptr) {
-            pos_ = lineFeed - buffer_.get() + 1;
+        pos_ = stop - buffer_.get();
+        if (!AppendText(start, stop)) {
+            SkipRestOfLine();
             return;
         }
-        pos_ = end_;
+        if (lineFeed != nullptr) {
+            ++pos_;
+            return;
+        }
     }
 }
 
 void HotlistReader::SkipRestOfLine()
 {
-    for (;;) {
-        if (pos_ == end_ && !Refill()) {
-            lineEndedInput_ = true;
-            return;
-        }
+    while (pos_ != end_ || Refill()) {
         const char* const start = buffer_.get() + pos_;
         if (const void* lineFeed = std::memchr(start, '\n', end_ - pos_)) {
             pos_ = static_cast<const char*>(lineFeed) - buffer_.get() + 1;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 // What a line of a hotlist means. Ignored and empty lines never reach the caller.
@@ -37,7 +38,14 @@ private:
     static constexpr std::size_t kHeadLength = 7;
 
     enum class HeadStop { Full, LineFeed, Nul, EndOfInput };
-
+    // Each returns nothing for a line without meaning, which is skipped.
+    // Reads the eight bytes at head, of which length are the line's; sets value_
+    // to the part of a field's value that lies in the head.
+    std::optional<LineClass> Classify(const char* head, std::size_t length);
+    std::optional<LineClass> LineInBuffer(const char* line, const char* lineFeed);
+    std::optional<LineClass> LineAcrossBuffers();
+    // Appends text to value_, dropping CRs; false once a NUL has cut it.
+    bool AppendText(const char* begin, const char* end);
     bool Refill();
     int GetByte();
     void AppendRestOfLine();
@@ -49,6 +57,5 @@ private:
     std::size_t end_ = 0;
     bool lastBuffer_ = false; // end of file or 0x1A seen: read no more
     bool readFailed_ = false;
-    bool lineEndedInput_ = false; // the current line ran into the end of the input
     std::string value_;
 };

@@ -1,8 +1,24 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
+
+// Fixed page text whose line feeds became CR LF when the program was built,
+// so that writing it costs one copy.
+template <std::size_t N>
+struct PageText {
+    consteval PageText(const char (&text)[N])
+    {
+        for (std::size_t i = 0; i + 1 < N; ++i) {
+            if (text[i] == '\n') bytes[size++] = '\r';
+            bytes[size++] = text[i];
+        }
+    }
+    char bytes[2 * N] = {};
+    std::size_t size = 0;
+};
 
 // Buffered writer over an open file descriptor that it does not own.
 // Every line feed written becomes CR LF; no other byte is translated.
@@ -14,8 +30,12 @@ public:
     OutputStream(const OutputStream&) = delete;
     OutputStream& operator=(const OutputStream&) = delete;
 
-    void Write(std::string_view text);
-    // Like Write, with & < > " replaced by their HTML character references.
+    template <std::size_t N>
+    void Write(const PageText<N>& text)
+    {
+        Put(text.bytes, text.size);
+    }
+    // A value, with & < > " replaced by their HTML character references.
     void WriteEscaped(std::string_view value);
     // Hands everything buffered to the file; false if any write failed.
     bool Flush();
@@ -24,7 +44,16 @@ public:
 private:
     static constexpr std::size_t kCapacity = 256 * 1024;
 
-    void Put(const char* bytes, std::size_t count);
+    void Put(const char* bytes, std::size_t count)
+    {
+        if (count <= kCapacity - used_) {
+            std::memcpy(buffer_.get() + used_, bytes, count);
+            used_ += count;
+        } else {
+            PutLarge(bytes, count);
+        }
+    }
+    void PutLarge(const char* bytes, std::size_t count);
     void Drain();
     void WriteAll(const char* bytes, std::size_t count);
 

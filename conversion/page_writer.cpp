@@ -1,10 +1,24 @@
 #include "page_writer.h"
 
+namespace {
+
+constexpr PageText kContentType("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n");
+constexpr PageText kTitle("<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n");
+constexpr PageText kListStart("<DL>\n");
+constexpr PageText kListEnd("</DL>\n");
+constexpr PageText kFolderStart("<DT><H3>");
+constexpr PageText kFolderEnd("</H3>\n<DL>\n");
+constexpr PageText kLinkStart("<DT><A HREF=\"");
+constexpr PageText kLinkMiddle("\">");
+constexpr PageText kLinkEnd("</A>\n");
+
+} // namespace
+
 void WritePageHead(OutputStream& stream)
 {
-    stream.Write("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n");
-    stream.Write("<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n");
-    stream.Write("<DL>\n");
+    stream.Write(kContentType);
+    stream.Write(kTitle);
+    stream.Write(kListStart);
 }
 
 void WriteEntry(OutputStream& stream, PendingKind kind, std::string_view name, std::string_view url)
@@ -13,21 +27,21 @@ void WriteEntry(OutputStream& stream, PendingKind kind, std::string_view name, s
     case PendingKind::None:
         return;
     case PendingKind::Folder:
-        stream.Write("<DT><H3>");
+        stream.Write(kFolderStart);
         stream.WriteEscaped(name);
-        stream.Write("</H3>\n<DL>\n");
+        stream.Write(kFolderEnd);
         return;
     case PendingKind::Link:
-        stream.Write("<DT><A HREF=\"");
+        stream.Write(kLinkStart);
         stream.WriteEscaped(url);
-        stream.Write("\">");
+        stream.Write(kLinkMiddle);
         stream.WriteEscaped(name);
-        stream.Write("</A>\n");
+        stream.Write(kLinkEnd);
         return;
     }
 }
 
 void WriteListEnd(OutputStream& stream)
 {
-    stream.Write("</DL>\n");
+    stream.Write(kListEnd);
 }

@@ -1,0 +1,77 @@
+#include "hotlist_generator.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+class Random {
+public:
+    explicit Random(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
+    std::uint32_t Next(std::uint32_t bound)
+    {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>((state_ >> 33) % bound);
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+const char* const kWords[] = {"news", "weather", "recipes", "travel", "music", "garden", "café", "tools",
+                              "science", "photos", "maps", "docs", "Übersicht", "forum", "shop", "wiki"};
+constexpr std::uint32_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
+
+} // namespace
+
+std::uint64_t GenerateHotlist(const std::string& path, std::uint64_t targetBytes, std::uint32_t seed)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) throw std::runtime_error("cannot create " + path);
+    static char buffer[1 << 20];
+    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
+
+    Random random(seed);
+    std::uint64_t written = 0;
+    std::uint64_t id = 0;
+    std::uint64_t links = 0;
+    int depth = 0;
+    auto put = [&](const char* format, auto... args) {
+        const int n = std::fprintf(file, format, args...);
+        if (n < 0) throw std::runtime_error("cannot write " + path);
+        written += static_cast<std::uint64_t>(n);
+    };
+
+    put("Hotlist version 2.0\r\nOptions: encoding = utf8, version=3\r\n\r\n");
+    while (written < targetBytes) {
+        const std::uint32_t roll = random.Next(100);
+        if (roll < 2 && depth < 6) {
+            ++depth;
+            ++id;
+            const char* first = kWords[random.Next(kWordCount)];
+            const char* second = kWords[random.Next(kWordCount)];
+            const std::uint32_t created = 1600000000u + random.Next(100000000);
+            put("#FOLDER\r\n\tID=%llu\r\n\tNAME=%s & %s\r\n\tCREATED=%u\r\n\tEXPANDED=YES\r\n\r\n",
+                static_cast<unsigned long long>(id), first, second, created);
+        } else if (roll < 4 && depth > 0) {
+            --depth;
+            put("-\r\n\r\n");
+        } else {
+            ++links;
+            ++id;
+            const char* word = kWords[random.Next(kWordCount)];
+            const char* host = kWords[random.Next(kWordCount)];
+            const std::uint32_t section = random.Next(1000);
+            const std::uint32_t created = 1600000000u + random.Next(100000000);
+            const std::uint32_t visited = 1700000000u + random.Next(10000000);
+            put("#URL\r\n\tID=%llu\r\n\tNAME=%s <%llu> \"page\"\r\n"
+                "\tURL=https://www.%s.example.com/section/%u/article?id=%llu&ref=hotlist\r\n"
+                "\tCREATED=%u\r\n\tVISITED=%u\r\n\tDESCRIPTION=Notes on %s, kept for later\r\n\r\n",
+                static_cast<unsigned long long>(id), word, static_cast<unsigned long long>(links), host, section,
+                static_cast<unsigned long long>(id), created, visited, word);
+        }
+    }
+    while (depth-- > 0) put("-\r\n");
+    if (std::fclose(file) != 0) throw std::runtime_error("cannot write " + path);
+    return links;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Fast searches for the few bytes that need attention in long runs of
+// ordinary text, sixteen bytes at a time where the processor allows.
+
+namespace byte_scan {
+
+template <char... Targets>
+bool IsAnyOf(char c)
+{
+    return ((c == Targets) || ...);
+}
+
+#if defined(__SSE2__)
+// One bit for each of the sixteen bytes at p that is one of the targets.
+template <char... Targets>
+unsigned BlockMask(const char* p)
+{
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Targets)) | ...)));
+}
+#endif
+
+// Calls visit with the address of each target byte in [p, end), in order.
+template <char... Targets, typename Visit>
+void ForEach(const char* p, const char* end, Visit&& visit)
+{
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16)
+        for (unsigned mask = BlockMask<Targets...>(p); mask != 0; mask &= mask - 1) visit(p + __builtin_ctz(mask));
+#endif
+    for (; p != end; ++p)
+        if (IsAnyOf<Targets...>(*p)) visit(p);
+}
+
+// The first target byte in [p, end), or end.
+template <char... Targets>
+const char* FindFirst(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16)
+        if (const unsigned mask = BlockMask<Targets...>(p)) return p + __builtin_ctz(mask);
+#endif
+    while (p != end && !IsAnyOf<Targets...>(*p)) ++p;
+    return p;
+}
+
+} // namespace byte_scan
+
+// A CR, which is dropped, or a NUL, which ends a line's text.
+inline const char* FindCrOrNul(const char* begin, const char* end)
+{
+    return byte_scan::FindFirst<'\r', '\0'>(begin, end);
+}
+
+// Each byte the page must not hold as it is: & < > " or a line feed.
+template <typename Visit>
+void ForEachEscapable(const char* begin, const char* end, Visit&& visit)
+{
+    byte_scan::ForEach<'&', '<', '>', '"', '\n'>(begin, end, visit);
+}
