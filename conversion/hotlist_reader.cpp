@@ -1,5 +1,6 @@
 #include "hotlist_reader.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -30,11 +31,12 @@ constexpr std::uint64_t kLinkStart = Pack("#URL");
 constexpr std::uint64_t kNameField = Pack("NAME=");
 constexpr std::uint64_t kUrlField = Pack("URL=");
 
-// Eight bytes as one number; the machine is little-endian, as Pack assumes.
+// Eight bytes as one number, first byte lowest, as Pack builds them.
 std::uint64_t Load8(const char* p)
 {
     std::uint64_t packed;
     std::memcpy(&packed, p, 8);
+    if constexpr (std::endian::native == std::endian::big) packed = __builtin_bswap64(packed);
     return packed;
 }
 

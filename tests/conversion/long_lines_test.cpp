@@ -63,3 +63,21 @@ TEST(LongLines, CrNulAndEndMarkDeepInALongValue)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LongLines, RecordsAcrossReadBoundaries)
+{
+    // Whatever block size the file is read in, a line that straddles two
+    // blocks means what it means whole. Slide a record over powers of two.
+    const std::string record = std::string("#URL\r\n\t\rNAME=n\r\n\tURL=u") + std::string(1, '\0') + "v\r\n-x\r\n";
+    for (std::size_t boundary : {std::size_t{1} << 16, std::size_t{1} << 17, std::size_t{1} << 18}) {
+        for (std::size_t before = 1; before <= 24; ++before) {
+            const std::string padding(boundary - before - 1, 'p');
+            EXPECT_EQ(Convert(padding + "\n" + record), page::Page(Link("u", "n") + page::kListEnd))
+                << boundary << " " << before;
+        }
+    }
+}
+
+} // namespace
