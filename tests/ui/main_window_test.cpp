@@ -1,0 +1,287 @@
+// The window driven as a person uses it: real clicks, real file dialogs and
+// message boxes, answered from the modal loops they run.
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include "main.h"
+#include "page_text.h"
+#include "temp_dir.h"
+#include "window_driver.h"
+
+namespace {
+
+const std::string kHotlist = "#FOLDER\n\tNAME=News\n#URL\n\tNAME=Paper\n\tURL=http://paper.example/\n-\n";
+const std::string kPage =
+    page::Page(page::Folder("News") + page::Link("http://paper.example/", "Paper") + page::kListEnd);
+
+QString ProgramTitle()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<TMainForm> form_;
+
+    TMainForm& Form() { return *form_; }
+    std::string File(const char* name) const { return dir_->File(name); }
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<TempDir>();
+        form_ = std::make_unique<TMainForm>();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    }
+
+    void cleanup()
+    {
+        form_.reset();
+        dir_.reset();
+    }
+
+    void startsWithItsStoredLayout()
+    {
+        QCOMPARE(Form().windowTitle(), QStringLiteral("Velvane"));
+        QCOMPARE(Form().size(), QSize(519, 107));
+        QVERIFY(!Form().windowIcon().isNull());
+
+        struct Expected {
+            QAbstractButton* button;
+            QRect place;
+            QString caption;
+        };
+        const Expected buttons[] = {
+            {Form().SetInputFileButton, {8, 8, 75, 25}, QStringLiteral("Input File")},
+            {Form().SetOutFileButton, {8, 40, 75, 25}, QStringLiteral("Output File")},
+            {Form().ConvertBUtton, {160, 80, 201, 25}, QStringLiteral("Convert")},
+            {Form().Help, {480, 80, 35, 25}, QStringLiteral("(C)")},
+        };
+        for (const Expected& expected : buttons) {
+            QCOMPARE(expected.button->geometry(), expected.place);
+            QCOMPARE(expected.button->text(), expected.caption);
+        }
+        for (TLabel* label : {Form().InputFileDisp, Form().OutputFileDisp}) {
+            QCOMPARE(label->Caption(), QStringLiteral("---"));
+            QCOMPARE(label->size(), label->sizeHint()); // sized to its text
+            QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        }
+        QCOMPARE(Form().InputFileDisp->pos(), QPoint(96, 16));
+        QCOMPARE(Form().OutputFileDisp->pos(), QPoint(96, 48));
+
+        // 12-pixel text in the first Japanese Gothic face Debian ships.
+        QCOMPARE(Form().ConvertBUtton->font().pixelSize(), 12);
+        QCOMPARE(QFontInfo(Form().ConvertBUtton->font()).family(), QStringLiteral("IPAPGothic"));
+
+        // Every control shows at start, so no scroll bars.
+        QVERIFY(!Form().ScrollBox()->horizontalScrollBar()->isVisible());
+        QVERIFY(!Form().ScrollBox()->verticalScrollBar()->isVisible());
+
+        // Resizing moves nothing.
+        Form().resize(300, 60);
+        QTRY_VERIFY(Form().ScrollBox()->horizontalScrollBar()->isVisible());
+        Form().resize(900, 400);
+        QTRY_COMPARE(Form().ScrollBox()->viewport()->size(), QSize(900, 400));
+        for (const Expected& expected : buttons) QCOMPARE(expected.button->geometry(), expected.place);
+    }
+
+    void focusStartsOnInputFileAndTabsThroughTheButtons()
+    {
+        QCOMPARE(QApplication::focusWidget(), Form().SetInputFileButton);
+        const QWidget* order[] = {Form().SetOutFileButton, Form().ConvertBUtton, Form().Help,
+                                  Form().SetInputFileButton};
+        for (const QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), Form().Help);
+    }
+
+    void convertRightAfterStartSaysInputCannotOpen()
+    {
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QString::fromStdString(dir_->Path())));
+        const ClickOutcome outcome = Click(Form().ConvertBUtton);
+        QDir::setCurrent(previous);
+
+        QVERIFY2(outcome.problems.isEmpty(), qPrintable(outcome.problems.join(", ")));
+        QCOMPARE(outcome.messages.size(), std::size_t{1});
+        const MessageSeen& message = outcome.messages.front();
+        QCOMPARE(message.text, QStringLiteral("Can not open input file"));
+        QCOMPARE(message.title, ProgramTitle());
+        QCOMPARE(message.title, Application->Title());
+        QCOMPARE(message.icon, QMessageBox::NoIcon);
+        QCOMPARE(message.buttons, QStringList{QStringLiteral("OK")});
+        QVERIFY(std::filesystem::is_empty(dir_->Path()));
+    }
+
+    void onlyInputChosenSaysOutputCannotOpen()
+    {
+        WriteFile(File("in.hotlist"), kHotlist);
+        QVERIFY(Choose(Form().SetInputFileButton, File("in.hotlist")));
+        QCOMPARE(Form().InputFileDisp->Caption(), QString::fromStdString(File("in.hotlist")));
+
+        const ClickOutcome outcome = Click(Form().ConvertBUtton);
+        QCOMPARE(outcome.messages.size(), std::size_t{1});
+        QCOMPARE(outcome.messages.front().text, QStringLiteral("Can not open output file"));
+        QCOMPARE(Form().InputFileDisp->Caption(), QString::fromStdString(File("in.hotlist")));
+        QCOMPARE(Form().OutputFileDisp->Caption(), QStringLiteral("---"));
+    }
+
+    // Also: an existing output is replaced without a question, and a second
+    // conversion replaces the first one's page.
+    void convertingWritesThePageAndShowsNothing()
+    {
+        WriteFile(File("in.hotlist"), kHotlist);
+        WriteFile(File("out.html"), std::string(4096, 'x'));
+        QVERIFY(Choose(Form().SetInputFileButton, File("in.hotlist")));
+        QVERIFY(Choose(Form().SetOutFileButton, File("out.html")));
+        QCOMPARE(Form().OutputFileDisp->Caption(), QString::fromStdString(File("out.html")));
+
+        ClickOutcome outcome = Click(Form().ConvertBUtton);
+        QVERIFY(outcome.messages.empty() && outcome.problems.isEmpty());
+        QCOMPARE(ReadFile(File("out.html")), kPage);
+        QVERIFY(QApplication::overrideCursor() == nullptr); // the busy cursor is gone
+
+        WriteFile(File("in.hotlist"), "#URL\n\tNAME=Only\n\tURL=http://only.example/\n");
+        outcome = Click(Form().ConvertBUtton);
+        QVERIFY(outcome.messages.empty() && outcome.problems.isEmpty());
+        QCOMPARE(ReadFile(File("out.html")), page::Page(page::Link("http://only.example/", "Only")));
+    }
+
+    void cancellingADialogKeepsPathAndLabel()
+    {
+        WriteFile(File("in.hotlist"), kHotlist);
+        QVERIFY(Choose(Form().SetInputFileButton, File("in.hotlist")));
+        QVERIFY(Choose(Form().SetOutFileButton, File("out.html")));
+
+        for (QAbstractButton* button : {static_cast<QAbstractButton*>(Form().SetInputFileButton),
+                                        static_cast<QAbstractButton*>(Form().SetOutFileButton)}) {
+            const ClickOutcome outcome = Click(button, {std::nullopt});
+            QCOMPARE(outcome.dialogs.size(), std::size_t{1});
+            QVERIFY(outcome.messages.empty());
+        }
+        // Each dialog offered its last confirmed name again.
+        const ClickOutcome reopened = Click(Form().SetInputFileButton, {std::nullopt});
+        QCOMPARE(reopened.dialogs.front().offeredName, QStringLiteral("in.hotlist"));
+
+        QCOMPARE(Form().InputFileDisp->Caption(), QString::fromStdString(File("in.hotlist")));
+        QCOMPARE(Form().OutputFileDisp->Caption(), QString::fromStdString(File("out.html")));
+        QVERIFY(Click(Form().ConvertBUtton).messages.empty());
+        QCOMPARE(ReadFile(File("out.html")), kPage);
+    }
+
+    void labelShowsThePathExactly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ampersand") << QStringLiteral("Tom & Jerry &links.hotlist");
+        QTest::newRow("markup") << QStringLiteral("<b>x</b> <i>list</i>.hotlist");
+    }
+
+    void labelShowsThePathExactly()
+    {
+        QFETCH(QString, name);
+        // Named files that do not exist: the open dialog takes them too.
+        const QString path = QString::fromStdString(dir_->Path()) + QLatin1Char('/') + name;
+        QVERIFY(Choose(Form().SetInputFileButton, QFile::encodeName(path).toStdString()));
+
+        TLabel* label = Form().InputFileDisp;
+        QCOMPARE(label->Caption(), path);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        // As wide as the whole path set as plain text: no markup rendered,
+        // no "&" taken away.
+        QLabel plain;
+        plain.setFont(label->font());
+        plain.setTextFormat(Qt::PlainText);
+        plain.setText(path);
+        QCOMPARE(label->width(), plain.sizeHint().width());
+    }
+
+    // A path past the old platform's 259 characters is accepted; its label
+    // runs past the client area and brings up a scroll bar instead.
+    void longPathScrollsAndConverts()
+    {
+        std::string folder = dir_->Path();
+        for (int i = 0; i < 4; ++i) folder += "/" + std::string(70, static_cast<char>('a' + i));
+        std::filesystem::create_directories(folder);
+        const std::string input = folder + "/in.hotlist";
+        const std::string output = folder + "/out.html";
+        QVERIFY(input.size() > 259);
+        WriteFile(input, kHotlist);
+
+        QVERIFY(Choose(Form().SetInputFileButton, input));
+        QVERIFY(Choose(Form().SetOutFileButton, output));
+        QCOMPARE(Form().InputFileDisp->Caption(), QString::fromStdString(input));
+        QVERIFY(Form().InputFileDisp->geometry().right() > Form().width());
+        QTRY_VERIFY(Form().ScrollBox()->horizontalScrollBar()->isVisible());
+        QCOMPARE(Form().size(), QSize(519, 107));
+
+        QVERIFY(Click(Form().ConvertBUtton).messages.empty());
+        QCOMPARE(ReadFile(output), kPage);
+    }
+
+    void creditLineShows()
+    {
+        const ClickOutcome outcome = Click(Form().Help);
+        QCOMPARE(outcome.messages.size(), std::size_t{1});
+        const MessageSeen& message = outcome.messages.front();
+        QVERIFY(message.text.startsWith(QStringLiteral("Velvane")));
+        QVERIFY(!message.text.contains(QLatin1Char('\n')));
+        QCOMPARE(message.title, Application->Title());
+        QCOMPARE(message.icon, QMessageBox::NoIcon);
+        QCOMPARE(message.buttons, QStringList{QStringLiteral("OK")});
+    }
+
+    void exceptionFromAHandlerIsShownAndTheWindowRuns()
+    {
+        QObject::connect(Form().Help, &TButton::OnClick, &Form(),
+                         [](QObject*) { throw std::runtime_error("the handler failed"); });
+
+        ClickOutcome outcome = Click(Form().Help);
+        QCOMPARE(outcome.messages.size(), std::size_t{2}); // the credit line, then the exception
+        QCOMPARE(outcome.messages[1].text, QStringLiteral("the handler failed"));
+        QCOMPARE(outcome.messages[1].title, Application->Title());
+
+        outcome = Click(Form().ConvertBUtton);
+        QCOMPARE(outcome.messages.size(), std::size_t{1});
+        QCOMPARE(outcome.messages.front().text, QStringLiteral("Can not open input file"));
+    }
+
+    // Last: the application's main form, run as the entry runs it.
+    void closingTheMainFormEndsTheRun()
+    {
+        Application->CreateForm(MainForm);
+        QVERIFY(MainForm != nullptr);
+        QCOMPARE(Application->MainForm(), MainForm);
+        QCOMPARE(MainForm->InputFileDisp->Caption(), QStringLiteral("---"));
+        QTimer::singleShot(0, MainForm, [] {
+            QVERIFY(MainForm->isVisible());
+            MainForm->close();
+        });
+        QCOMPARE(Application->Run(), 0);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    MainWindowTest suite;
+    return RunWindowTests(suite, argc, argv);
+}
+
+#include "main_window_test.moc"

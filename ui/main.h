@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui_main.h"
+#include "vcl/dialogs.h"
+#include "vcl/forms.h"
+#include "vcl/stdctrls.h"
+#include "vcl/system.h"
+
+// The program's one window. Its components, declared by the form's stored
+// description (main.ui), are public members of Ui::TMainForm.
+class TMainForm : public TForm, public Ui::TMainForm {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget* Owner = nullptr);
+
+public slots:
+    void HelpClick(QObject* Sender);
+    void SetInputFileButtonClick(QObject* Sender);
+    void SetOutFileButtonClick(QObject* Sender);
+    void ConvertBUttonClick(QObject* Sender);
+
+private:
+    AnsiString InputFile;
+    AnsiString OutputFile;
+};
+
+extern TMainForm* MainForm;

@@ -1,0 +1,179 @@
+#include "forms.h"
+
+#include <stdexcept>
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+#include <QScrollArea>
+
+#include "stdctrls.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// Forms name the Windows Japanese Gothic face; these are the faces Debian
+// ships in its place, tried in order before the system's default.
+QStringList FontFamilies(const QString& name)
+{
+    QStringList families{name};
+    if (name == QStringLiteral(u"ＭＳ Ｐゴシック") || name == QStringLiteral("MS PGothic")) {
+        families << QStringLiteral("IPAPGothic") << QStringLiteral("Noto Sans CJK JP");
+    }
+    return families;
+}
+
+} // namespace
+
+TForm::TForm(QWidget* Owner)
+    : QWidget(Owner),
+      scroller_(new QScrollArea(this)),
+      client_(new QWidget)
+{
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setFocusPolicy(Qt::NoFocus);
+    scroller_->setWidgetResizable(true);
+    scroller_->setWidget(client_);
+}
+
+void TForm::SetFontName(const QString& name)
+{
+    fontName_ = name;
+    QFont face = font();
+    face.setFamilies(FontFamilies(name));
+    setFont(face);
+}
+
+void TForm::SetFontHeight(int height)
+{
+    fontHeight_ = height;
+    QFont face = font();
+    face.setPixelSize(height < 0 ? -height : height);
+    setFont(face);
+}
+
+void TForm::Loaded()
+{
+    const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        if (child == scroller_ || child->isWindow()) continue; // dialogs stay windows of their own
+        const QRect place = child->geometry();
+        child->setParent(client_);
+        child->setGeometry(place);
+        child->show();
+        child->installEventFilter(this);
+        if (auto* label = qobject_cast<TLabel*>(child)) label->AdjustBounds();
+    }
+    UpdateScrollRange();
+}
+
+void TForm::UpdateScrollRange()
+{
+    // The scroll range reaches to the farthest control, as the controls never
+    // move to fit the window.
+    QRect extent;
+    for (const QWidget* child : client_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isHidden()) extent |= child->geometry();
+    }
+    client_->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        UpdateScrollRange();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm::resizeEvent(QResizeEvent* event)
+{
+    scroller_->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+void TForm::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // Closing the main form ends the application, whatever else is open.
+    if (event->isAccepted() && Application != nullptr && Application->MainForm() == this) Application->quit();
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    Application = this;
+    // Every window shows the program's icon when the program carries one.
+    if (QFile::exists(QStringLiteral(":/MAINICON"))) setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    // Lets desktops match the windows with the program's desktop entry.
+    setDesktopFileName(QFileInfo(applicationFilePath()).completeBaseName());
+}
+
+TApplication::~TApplication()
+{
+    forms_.clear(); // while the application can still tear windows down
+    Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> form)
+{
+    if (mainForm_ == nullptr) mainForm_ = form.get();
+    forms_.push_back(std::move(form));
+}
+
+int TApplication::Run()
+{
+    if (mainForm_ == nullptr) return 0;
+    mainForm_->show();
+    return exec();
+}
+
+QString TApplication::Title() const
+{
+    if (!title_.isEmpty()) return title_;
+    return QFileInfo(applicationFilePath()).completeBaseName();
+}
+
+void TApplication::ShowException(const std::exception& exception)
+{
+    QMessageBox box(QMessageBox::Critical, Title(), QString::fromLocal8Bit(exception.what()), QMessageBox::Ok,
+                    activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void TApplication::HandleException()
+{
+    try {
+        throw;
+    } catch (const std::exception& exception) {
+        ShowException(exception);
+    } catch (...) {
+        ShowException(std::runtime_error("Unknown exception"));
+    }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    // The last stop for an exception from an event handler: show it and go on
+    // with the next event, so the window keeps running.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException();
+        return false;
+    }
+}

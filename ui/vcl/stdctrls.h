@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+
+// A push button whose click runs the handler connected to OnClick. An
+// exception from the handler goes to the application object, which shows it.
+class TButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    explicit TButton(QWidget* Owner = nullptr);
+
+signals:
+    void OnClick(QObject* Sender);
+};
+
+// A line of plain text that sizes itself to its caption. Every character
+// shows as it is: no markup, and "&" marks no shortcut.
+class TLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit TLabel(QWidget* Owner = nullptr);
+
+    QString Caption() const { return text(); }
+    void SetCaption(const QString& caption);
+    // Fits the label to its caption, growing to the right from its place.
+    void AdjustBounds();
+};
