@@ -21,6 +21,10 @@ test: build
 run: build
 	@scripts/run $(BUILD_DIR)
 
+# The README's picture of the window, taken on a private X server.
+screenshot: build
+	scripts/screenshot $(BUILD_DIR) docs/main-window.png
+
 bench: build
 	$(BUILD_DIR)/bench/velvane-bench $(BUILD_DIR)/cli/velvane-convert $(BUILD_DIR)/bench-data
 
