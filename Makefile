@@ -2,6 +2,8 @@
 # newcomer needs; both install what is missing first.
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
 .PHONY: all deps build test run bench asan fuzz screenshot install clean
@@ -28,13 +30,23 @@ screenshot: build
 bench: build
 	$(BUILD_DIR)/bench/velvane-bench $(BUILD_DIR)/cli/velvane-convert $(BUILD_DIR)/bench-data
 
+# Every test under AddressSanitizer and UndefinedBehaviorSanitizer; CTest
+# passes the options from tests/sanitizers/. ASAN_CTEST_ARGS narrows the run.
 asan: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DVELVANE_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
-	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) $(ASAN_CTEST_ARGS)
+
+# The conversion under libFuzzer for FUZZ_SECONDS, every page checked against
+# the plain model in tests/fuzz.
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVELVANE_FUZZ=ON -DVELVANE_BUILD_UI=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target velvane-fuzz-convert
+	scripts/fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 install: build
 	cmake --install $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
