@@ -171,15 +171,16 @@ private slots:
         QVERIFY(Choose(Form().SetInputFileButton, File("in.hotlist")));
         QVERIFY(Choose(Form().SetOutFileButton, File("out.html")));
 
-        for (QAbstractButton* button : {static_cast<QAbstractButton*>(Form().SetInputFileButton),
-                                        static_cast<QAbstractButton*>(Form().SetOutFileButton)}) {
+        const std::pair<QAbstractButton*, QString> dialogs[] = {
+            {Form().SetInputFileButton, QStringLiteral("in.hotlist")},
+            {Form().SetOutFileButton, QStringLiteral("out.html")},
+        };
+        for (const auto& [button, lastName] : dialogs) {
             const ClickOutcome outcome = Click(button, {std::nullopt});
             QCOMPARE(outcome.dialogs.size(), std::size_t{1});
+            QCOMPARE(outcome.dialogs.front().offeredName, lastName); // offered again
             QVERIFY(outcome.messages.empty());
         }
-        // Each dialog offered its last confirmed name again.
-        const ClickOutcome reopened = Click(Form().SetInputFileButton, {std::nullopt});
-        QCOMPARE(reopened.dialogs.front().offeredName, QStringLiteral("in.hotlist"));
 
         QCOMPARE(Form().InputFileDisp->Caption(), QString::fromStdString(File("in.hotlist")));
         QCOMPARE(Form().OutputFileDisp->Caption(), QString::fromStdString(File("out.html")));
