@@ -15,13 +15,16 @@
 
 namespace {
 
-// One scratch directory per process, in memory where the system offers it, so
-// each run costs no disk I/O.
+// One scratch directory per process, under TMPDIR when set (scripts/fuzz
+// points it at a folder it removes afterwards, even after a crash), else in
+// memory where the system offers it, so each run costs no disk I/O.
 class Scratch {
 public:
     Scratch()
     {
-        std::string pattern = (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : P_tmpdir) + std::string("/velvane-fuzz-XXXXXX");
+        const char* base = std::getenv("TMPDIR");
+        if (base == nullptr || *base == '\0') base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : P_tmpdir;
+        std::string pattern = base + std::string("/velvane-fuzz-XXXXXX");
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::perror("velvane-fuzz: mkdtemp");
             std::abort();
