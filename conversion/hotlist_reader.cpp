@@ -70,7 +70,7 @@ LineClass HotlistReader::Next()
     }
 }
 
-std::optional<LineClass> HotlistReader::Classify(const char* head, std::size_t length)
+inline std::optional<LineClass> HotlistReader::Classify(const char* head, std::size_t length)
 {
     if (length == 0) return std::nullopt;
     const std::uint64_t packed = Load8(head) & Low(length);
@@ -90,7 +90,7 @@ std::optional<LineClass> HotlistReader::Classify(const char* head, std::size_t l
     return std::nullopt;
 }
 
-std::optional<LineClass> HotlistReader::LineInBuffer(const char* line, const char* lineFeed)
+inline std::optional<LineClass> HotlistReader::LineInBuffer(const char* line, const char* lineFeed)
 {
     // Usually the head is the line's first bytes as they stand.
     if (lineFeed - line >= static_cast<std::ptrdiff_t>(kHeadLength) && !HeadHasCrOrNul(Load8(line))) {

@@ -1,5 +1,6 @@
 #include "output_stream.h"
 
+#include <array>
 #include <cerrno>
 #include <unistd.h>
 
@@ -7,16 +8,19 @@
 
 namespace {
 
-std::string_view Replacement(char c)
+// What each byte that needs it is written as; empty for all others.
+constexpr std::array<std::string_view, 256> MakeReplacements()
 {
-    switch (c) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
-    default: return "\r\n"; // a line feed
-    }
+    std::array<std::string_view, 256> table{};
+    table['&'] = "&amp;";
+    table['<'] = "&lt;";
+    table['>'] = "&gt;";
+    table['"'] = "&quot;";
+    table['\n'] = "\r\n";
+    return table;
 }
+
+constexpr std::array<std::string_view, 256> kReplacements = MakeReplacements();
 
 } // namespace
 
@@ -28,7 +32,7 @@ void OutputStream::WriteEscaped(std::string_view value)
     const char* const end = run + value.size();
     ForEachEscapable(run, end, [&](const char* special) {
         Put(run, special - run);
-        const std::string_view replacement = Replacement(*special);
+        const std::string_view replacement = kReplacements[static_cast<unsigned char>(*special)];
         Put(replacement.data(), replacement.size());
         run = special + 1;
     });
