@@ -30,8 +30,16 @@ template <char... Targets, typename Visit>
 void ForEach(const char* p, const char* end, Visit&& visit)
 {
 #if defined(__SSE2__)
-    for (; end - p >= 16; p += 16)
-        for (unsigned mask = BlockMask<Targets...>(p); mask != 0; mask &= mask - 1) visit(p + __builtin_ctz(mask));
+    if (end - p >= 16) {
+        for (; end - p > 16; p += 16)
+            for (unsigned mask = BlockMask<Targets...>(p); mask != 0; mask &= mask - 1) visit(p + __builtin_ctz(mask));
+        // The last sixteen bytes, less those already seen: no byte is read twice
+        // as a match, and none past the end.
+        const char* const last = end - 16;
+        for (unsigned mask = BlockMask<Targets...>(last) & (0xFFFFu << (p - last)); mask != 0; mask &= mask - 1)
+            visit(last + __builtin_ctz(mask));
+        return;
+    }
 #endif
     for (; p != end; ++p)
         if (IsAnyOf<Targets...>(*p)) visit(p);
@@ -42,8 +50,13 @@ template <char... Targets>
 const char* FindFirst(const char* p, const char* end)
 {
 #if defined(__SSE2__)
-    for (; end - p >= 16; p += 16)
-        if (const unsigned mask = BlockMask<Targets...>(p)) return p + __builtin_ctz(mask);
+    if (end - p >= 16) {
+        for (; end - p > 16; p += 16)
+            if (const unsigned mask = BlockMask<Targets...>(p)) return p + __builtin_ctz(mask);
+        const char* const last = end - 16;
+        const unsigned mask = BlockMask<Targets...>(last) & (0xFFFFu << (p - last));
+        return mask != 0 ? last + __builtin_ctz(mask) : end;
+    }
 #endif
     while (p != end && !IsAnyOf<Targets...>(*p)) ++p;
     return p;

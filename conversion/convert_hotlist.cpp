@@ -40,6 +40,8 @@ bool ConvertLines(HotlistReader& reader, OutputStream& stream)
             WriteListEnd(stream);
             pending = PendingKind::None;
             break;
+        case LineClass::Ignored:
+            break;
         case LineClass::End:
         case LineClass::ReadError:
             WriteEntry(stream, pending, name, url);

@@ -59,20 +59,20 @@ LineClass HotlistReader::Next()
         // Most lines lie whole in the buffer; the rest take the careful road.
         const char* const line = buffer_.get() + pos_;
         const void* lineFeed = std::memchr(line, '\n', end_ - pos_);
-        std::optional<LineClass> result;
+        LineClass result;
         if (lineFeed == nullptr) {
             result = LineAcrossBuffers();
         } else {
             pos_ = static_cast<const char*>(lineFeed) - buffer_.get() + 1;
             result = LineInBuffer(line, static_cast<const char*>(lineFeed));
         }
-        if (result) return *result;
+        if (result != LineClass::Ignored) return result;
     }
 }
 
-inline std::optional<LineClass> HotlistReader::Classify(const char* head, std::size_t length)
+inline LineClass HotlistReader::Classify(const char* head, std::size_t length)
 {
-    if (length == 0) return std::nullopt;
+    if (length == 0) return LineClass::Ignored;
     const std::uint64_t packed = Load8(head) & Low(length);
     const std::uint64_t afterFirst = packed >> 8;
     if (length >= 7 && (packed & Low(7)) == kFolderStart) return LineClass::FolderStart;
@@ -87,14 +87,14 @@ inline std::optional<LineClass> HotlistReader::Classify(const char* head, std::s
         return LineClass::UrlField;
     }
     if (head[0] == '-') return LineClass::FolderEnd;
-    return std::nullopt;
+    return LineClass::Ignored;
 }
 
-inline std::optional<LineClass> HotlistReader::LineInBuffer(const char* line, const char* lineFeed)
+inline LineClass HotlistReader::LineInBuffer(const char* line, const char* lineFeed)
 {
     // Usually the head is the line's first bytes as they stand.
     if (lineFeed - line >= static_cast<std::ptrdiff_t>(kHeadLength) && !HeadHasCrOrNul(Load8(line))) {
-        const std::optional<LineClass> meaning = Classify(line, kHeadLength);
+        const LineClass meaning = Classify(line, kHeadLength);
         if (meaning == LineClass::NameField || meaning == LineClass::UrlField) AppendText(line + kHeadLength, lineFeed);
         return meaning;
     }
@@ -107,14 +107,14 @@ inline std::optional<LineClass> HotlistReader::LineInBuffer(const char* line, co
         if (c == '\0') return Classify(head, length);
         head[length++] = c;
     }
-    const std::optional<LineClass> meaning = Classify(head, length);
+    const LineClass meaning = Classify(head, length);
     if (meaning == LineClass::NameField || meaning == LineClass::UrlField) AppendText(p, lineFeed);
     return meaning;
 }
 
 // The slow road, byte by byte across refills: a line that runs past the
 // buffer, or the input's end.
-std::optional<LineClass> HotlistReader::LineAcrossBuffers()
+LineClass HotlistReader::LineAcrossBuffers()
 {
     char head[8] = {};
     std::size_t length = 0;
@@ -140,7 +140,7 @@ std::optional<LineClass> HotlistReader::LineAcrossBuffers()
     }
     if (!anyByte) return readFailed_ ? LineClass::ReadError : LineClass::End;
 
-    const std::optional<LineClass> line = Classify(head, length);
+    const LineClass line = Classify(head, length);
     const bool field = line == LineClass::NameField || line == LineClass::UrlField;
     if (stop == HeadStop::Full && field) {
         AppendRestOfLine();

@@ -2,11 +2,11 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 
-// What a line of a hotlist means. Ignored and empty lines never reach the caller.
+// What a line of a hotlist means.
 enum class LineClass {
+    Ignored, // empty or without meaning; Next() skips these, never returns one
     FolderStart,
     LinkStart,
     NameField,
@@ -38,12 +38,11 @@ private:
     static constexpr std::size_t kHeadLength = 7;
 
     enum class HeadStop { Full, LineFeed, Nul, EndOfInput };
-    // Each returns nothing for a line without meaning, which is skipped.
     // Reads the eight bytes at head, of which length are the line's; sets value_
     // to the part of a field's value that lies in the head.
-    std::optional<LineClass> Classify(const char* head, std::size_t length);
-    std::optional<LineClass> LineInBuffer(const char* line, const char* lineFeed);
-    std::optional<LineClass> LineAcrossBuffers();
+    LineClass Classify(const char* head, std::size_t length);
+    LineClass LineInBuffer(const char* line, const char* lineFeed);
+    LineClass LineAcrossBuffers();
     // Appends text to value_, dropping CRs; false once a NUL has cut it.
     bool AppendText(const char* begin, const char* end);
     bool Refill();
