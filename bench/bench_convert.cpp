@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -152,7 +153,7 @@ int main(int argc, char** argv)
     const double floorTime = Median(floorTimes);
     const double convertTime = Median(convertTimes);
     const double ratio = convertTime / floorTime;
-    const long rssDelta = largeRss - smallRss;
+    const long rssDelta = std::labs(largeRss - smallRss);
     std::printf("input                 %.1f MB -> page %.1f MB (median of %d rounds)\n", inputMB,
                 static_cast<double>(FileSize(page)) / 1e6, kRounds);
     std::printf("I/O floor (cat, cat)  %.3f s\n", floorTime);
