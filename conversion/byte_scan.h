@@ -25,26 +25,6 @@ unsigned BlockMask(const char* p)
 }
 #endif
 
-// Calls visit with the address of each target byte in [p, end), in order.
-template <char... Targets, typename Visit>
-void ForEach(const char* p, const char* end, Visit&& visit)
-{
-#if defined(__SSE2__)
-    if (end - p >= 16) {
-        for (; end - p > 16; p += 16)
-            for (unsigned mask = BlockMask<Targets...>(p); mask != 0; mask &= mask - 1) visit(p + __builtin_ctz(mask));
-        // The last sixteen bytes, less those already seen: no byte is read twice
-        // as a match, and none past the end.
-        const char* const last = end - 16;
-        for (unsigned mask = BlockMask<Targets...>(last) & (0xFFFFu << (p - last)); mask != 0; mask &= mask - 1)
-            visit(last + __builtin_ctz(mask));
-        return;
-    }
-#endif
-    for (; p != end; ++p)
-        if (IsAnyOf<Targets...>(*p)) visit(p);
-}
-
 // The first target byte in [p, end), or end.
 template <char... Targets>
 const char* FindFirst(const char* p, const char* end)
@@ -68,11 +48,4 @@ const char* FindFirst(const char* p, const char* end)
 inline const char* FindCrOrNul(const char* begin, const char* end)
 {
     return byte_scan::FindFirst<'\r', '\0'>(begin, end);
-}
-
-// Each byte the page must not hold as it is: & < > " or a line feed.
-template <typename Visit>
-void ForEachEscapable(const char* begin, const char* end, Visit&& visit)
-{
-    byte_scan::ForEach<'&', '<', '>', '"', '\n'>(begin, end, visit);
 }
