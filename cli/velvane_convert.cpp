@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "convert_hotlist.h"
+#include "temporary_files.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // An interrupted run removes its temporary file; OUTPUT stays as it was.
+    InstallTemporaryFileCleanup();
     const ConvertResult result = ConvertHotlist(operands[0], operands[1]);
     if (result != ConvertResult::Ok) {
         std::fprintf(stderr, "%s: %s\n", kProgram, ConvertResultMessage(result));

@@ -1,79 +1,45 @@
 #include "convert_hotlist.h"
 
-#include <string>
+#include <cerrno>
 
+#include "convert_streams.h"
+#include "fd_streams.h"
 #include "file_access.h"
-#include "hotlist_reader.h"
-#include "output_stream.h"
-#include "page_writer.h"
+#include "output_target.h"
 
-namespace {
-
-// Reads every line and writes the page. Each entry is held back until its
-// record is complete: the next record start, its folder's end, or the end of
-// the input writes it. Returns false when a read failed.
-bool ConvertLines(HotlistReader& reader, OutputStream& stream)
+ConvertResult ConvertHotlist(const std::string& inputPath, const std::string& outputPath,
+                             const ConvertProgress& progress, int* systemError)
 {
-    // Name and url are never cleared: a record without a field of its own
-    // takes the value that the last such field left.
-    std::string name;
-    std::string url;
-    PendingKind pending = PendingKind::None;
+    int unused = 0;
+    int& error = systemError != nullptr ? *systemError : unused;
+    error = 0;
 
-    WritePageHead(stream);
-    for (;;) {
-        const LineClass line = reader.Next();
-        switch (line) {
-        case LineClass::FolderStart:
-        case LineClass::LinkStart:
-            WriteEntry(stream, pending, name, url);
-            pending = line == LineClass::FolderStart ? PendingKind::Folder : PendingKind::Link;
-            break;
-        case LineClass::NameField:
-            name.swap(reader.Value());
-            break;
-        case LineClass::UrlField:
-            url.swap(reader.Value());
-            break;
-        case LineClass::FolderEnd:
-            WriteEntry(stream, pending, name, url);
-            WriteListEnd(stream);
-            pending = PendingKind::None;
-            break;
-        case LineClass::Ignored:
-            break;
-        case LineClass::End:
-        case LineClass::ReadError:
-            WriteEntry(stream, pending, name, url);
-            WriteListEnd(stream);
-            return line == LineClass::End;
-        }
-        if (stream.Failed()) return true;
-    }
-}
-
-} // namespace
-
-ConvertResult ConvertHotlist(const std::string& inputPath, const std::string& outputPath)
-{
     FileHandle input = OpenInputFile(inputPath);
-    if (!input.IsOpen()) return ConvertResult::InputNotOpened;
-
-    FileHandle output;
-    switch (OpenOutputFile(outputPath, input, output)) {
-    case OutputOpening::Opened: break;
-    case OutputOpening::Failed: return ConvertResult::OutputNotOpened;
-    case OutputOpening::SameAsInput: return ConvertResult::SameFile;
+    if (!input.IsOpen()) {
+        error = errno;
+        return ConvertResult::InputNotOpened;
+    }
+    OutputTarget output;
+    switch (output.Open(outputPath, input)) {
+    case OutputTarget::Opening::Opened: break;
+    case OutputTarget::Opening::Failed: error = output.Error(); return ConvertResult::OutputNotOpened;
+    case OutputTarget::Opening::SameAsInput: return ConvertResult::SameFile;
     }
 
-    HotlistReader reader(input.Get());
-    OutputStream stream(output.Get());
-    const bool readAll = ConvertLines(reader, stream);
-    const bool flushed = stream.Flush();
-    const bool closed = output.Close();
+    FdSource source(input.Get());
+    FdSink sink(output.Fd());
+    const ConvertResult result = ConvertStreams(source, sink, progress);
     input.Close();
-
-    if (!flushed || !closed) return ConvertResult::OutputNotWritten;
-    if (!readAll) return ConvertResult::InputNotRead;
-    return ConvertResult::Ok;
+    switch (result) {
+    case ConvertResult::Ok:
+        if (output.Commit()) return result;
+        error = output.Error();
+        return ConvertResult::OutputNotWritten;
+    case ConvertResult::InputNotRead: error = source.Error(); break;
+    case ConvertResult::OutputNotWritten: error = sink.Error(); break;
+    case ConvertResult::NotEnoughMemory: error = ENOMEM; break;
+    default: break;
+    }
+    output.Discard();
+    return result;
 }

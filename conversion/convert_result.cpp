@@ -9,6 +9,8 @@ const char* ConvertResultMessage(ConvertResult result)
     case ConvertResult::InputNotRead: return "Can not read input file";
     case ConvertResult::OutputNotWritten: return "Can not write output file";
     case ConvertResult::SameFile: return "Input and output are the same file";
+    case ConvertResult::NotEnoughMemory: return "Not enough memory to convert";
+    case ConvertResult::Cancelled: return "Conversion cancelled";
     }
     return "";
 }

@@ -9,6 +9,8 @@ enum class ConvertResult {
     InputNotRead,
     OutputNotWritten,
     SameFile,
+    NotEnoughMemory,
+    Cancelled,
 };
 
 // The message a user sees for a result; empty for Ok, which shows nothing.

@@ -22,13 +22,6 @@ private:
     int fd_ = -1;
 };
 
-// Opens a file for reading. Fails for a path that names no file, cannot be
-// read, holds a NUL byte, or is a directory.
+// Opens a file for reading. Fails, with errno set, for a path that names no
+// file, cannot be read, holds a NUL byte, or is a directory.
 FileHandle OpenInputFile(const std::string& path);
-
-enum class OutputOpening { Opened, Failed, SameAsInput };
-
-// Creates or truncates the output file, but refuses, without changing
-// anything, when it is the very file that input is open on (the same path,
-// another spelling, a symbolic or a hard link).
-OutputOpening OpenOutputFile(const std::string& path, const FileHandle& input, FileHandle& output);

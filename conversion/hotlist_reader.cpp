@@ -1,10 +1,8 @@
 #include "hotlist_reader.h"
 
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <unistd.h>
 
 #include "byte_scan.h"
 
@@ -51,7 +49,10 @@ bool HeadHasCrOrNul(std::uint64_t packed)
 
 } // namespace
 
-HotlistReader::HotlistReader(int fd) : fd_(fd), buffer_(new char[kCapacity]) {}
+HotlistReader::HotlistReader(ByteSource& source, const ConvertProgress& progress)
+    : source_(source), progress_(progress), total_(source.TotalBytes()), buffer_(new char[kCapacity])
+{
+}
 
 LineClass HotlistReader::Next()
 {
@@ -138,7 +139,7 @@ LineClass HotlistReader::LineAcrossBuffers()
         }
         head[length++] = static_cast<char>(c);
     }
-    if (!anyByte) return readFailed_ ? LineClass::ReadError : LineClass::End;
+    if (!anyByte) return cancelled_ ? LineClass::Cancelled : readFailed_ ? LineClass::ReadError : LineClass::End;
 
     const LineClass line = Classify(head, length);
     const bool field = line == LineClass::NameField || line == LineClass::UrlField;
@@ -147,7 +148,8 @@ LineClass HotlistReader::LineAcrossBuffers()
     } else if (stop == HeadStop::Full || stop == HeadStop::Nul) {
         SkipRestOfLine();
     }
-    // A line cut short by a failed read is dropped, like everything after it.
+    // A line cut short by a failed read or a cancel is dropped, like everything after it.
+    if (cancelled_) return LineClass::Cancelled;
     if (readFailed_) return LineClass::ReadError;
     return line;
 }
@@ -166,10 +168,12 @@ bool HotlistReader::AppendText(const char* begin, const char* end)
 bool HotlistReader::Refill()
 {
     if (lastBuffer_) return false;
-    ssize_t count;
-    do {
-        count = ::read(fd_, buffer_.get(), kCapacity);
-    } while (count < 0 && errno == EINTR);
+    if (progress_ && !progress_(bytesRead_, total_)) {
+        cancelled_ = true;
+        lastBuffer_ = true;
+        return false;
+    }
+    const std::ptrdiff_t count = source_.ReadSome(buffer_.get(), kCapacity);
     pos_ = 0;
     end_ = 0;
     if (count <= 0) {
@@ -177,6 +181,7 @@ bool HotlistReader::Refill()
         lastBuffer_ = true;
         return false;
     }
+    bytesRead_ += static_cast<std::uint64_t>(count);
     end_ = static_cast<std::size_t>(count);
     if (const void* mark = std::memchr(buffer_.get(), kEndOfFileMark, end_)) {
         end_ = static_cast<const char*>(mark) - buffer_.get();

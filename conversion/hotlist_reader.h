@@ -1,8 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "byte_stream.h"
+#include "convert_progress.h"
 
 // What a line of a hotlist means.
 enum class LineClass {
@@ -14,15 +19,17 @@ enum class LineClass {
     FolderEnd,
     End,       // the input is exhausted: its end or a 0x1A byte
     ReadError, // reading failed; the line being read is dropped
+    Cancelled, // the progress callback asked to stop
 };
 
-// Streams a hotlist file and classifies its lines one at a time.
+// Streams a hotlist and classifies its lines one at a time.
 // CR bytes are dropped, a 0x1A byte ends the input, and a NUL byte ends a
 // line's text. A line is never split, whatever its length: only field values
 // are kept, so memory grows with the longest value, not with the file.
 class HotlistReader {
 public:
-    explicit HotlistReader(int fd);
+    // progress, if set, hears of every block read and may cancel.
+    HotlistReader(ByteSource& source, const ConvertProgress& progress);
     HotlistReader(const HotlistReader&) = delete;
     HotlistReader& operator=(const HotlistReader&) = delete;
 
@@ -50,11 +57,15 @@ private:
     void AppendRestOfLine();
     void SkipRestOfLine();
 
-    int fd_;
+    ByteSource& source_;
+    const ConvertProgress& progress_;
+    std::optional<std::uint64_t> total_;
+    std::uint64_t bytesRead_ = 0;
     std::unique_ptr<char[]> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool lastBuffer_ = false; // end of file or 0x1A seen: read no more
     bool readFailed_ = false;
+    bool cancelled_ = false;
     std::string value_;
 };

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <unistd.h>
 
 #include "byte_scan.h"
 
@@ -74,7 +72,7 @@ char* EscapeInto(char* out, const char* p, const char* const end)
 
 } // namespace
 
-OutputStream::OutputStream(int fd) : fd_(fd), buffer_(new char[kCapacity]) {}
+OutputStream::OutputStream(ByteSink& sink) : sink_(sink), buffer_(new char[kCapacity]) {}
 
 void OutputStream::WriteEscaped(std::string_view value)
 {
@@ -114,14 +112,5 @@ void OutputStream::Drain()
 
 void OutputStream::WriteAll(const char* bytes, std::size_t count)
 {
-    while (count > 0 && !failed_) {
-        const ssize_t written = ::write(fd_, bytes, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            failed_ = true;
-            return;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
+    if (count > 0 && !failed_ && !sink_.Write(bytes, count)) failed_ = true;
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "byte_stream.h"
+
 // Fixed page text whose line feeds became CR LF when the program was built,
 // so that writing it costs one copy.
 template <std::size_t N>
@@ -20,13 +22,13 @@ struct PageText {
     std::size_t size = 0;
 };
 
-// Buffered writer over an open file descriptor that it does not own.
+// Buffered writer over a byte sink that it does not own.
 // Every line feed written becomes CR LF; no other byte is translated.
 // After the first failed write the stream stays failed and drops the rest,
 // so the caller can stop at the first failure by asking Failed().
 class OutputStream {
 public:
-    explicit OutputStream(int fd);
+    explicit OutputStream(ByteSink& sink);
     OutputStream(const OutputStream&) = delete;
     OutputStream& operator=(const OutputStream&) = delete;
 
@@ -37,7 +39,7 @@ public:
     }
     // A value, with & < > " replaced by their HTML character references.
     void WriteEscaped(std::string_view value);
-    // Hands everything buffered to the file; false if any write failed.
+    // Hands everything buffered to the sink; false if any write failed.
     bool Flush();
     bool Failed() const { return failed_; }
 
@@ -57,7 +59,7 @@ private:
     void Drain();
     void WriteAll(const char* bytes, std::size_t count);
 
-    int fd_;
+    ByteSink& sink_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;

@@ -71,11 +71,14 @@ TEST_F(ConversionFailure, FailedWriteIsReported)
     EXPECT_EQ(ReadFile(input), kHotlist);
 }
 
-TEST_F(ConversionFailure, FailedReadIsReportedAndThePageIsFinished)
+TEST_F(ConversionFailure, FailedReadIsReportedAndTheOutputKept)
 {
     // Reading a process's memory from offset 0 fails with EIO: a real read error.
+    WriteFile(output, kOldOutput);
     EXPECT_EQ(ConvertHotlist("/proc/self/mem", output), ConvertResult::InputNotRead);
-    EXPECT_EQ(ReadFile(output), page::Page(""));
+    EXPECT_EQ(ReadFile(output), kOldOutput);
+    EXPECT_EQ(ConvertHotlist("/proc/self/mem", dir.File("new.html")), ConvertResult::InputNotRead);
+    EXPECT_FALSE(FileExists(dir.File("new.html")));
 }
 
 TEST(ConversionMessages, EveryFailureHasItsText)
