@@ -7,6 +7,9 @@
 #include <string>
 
 #include "convert_hotlist.h"
+#include "convert_streams.h"
+#include "fault_streams.h"
+#include "memory_streams.h"
 #include "page_text.h"
 #include "temp_dir.h"
 
@@ -82,6 +85,17 @@ class ConversionExample : public ::testing::TestWithParam<Example> {};
 TEST_P(ConversionExample, WritesTheExpectedPage)
 {
     EXPECT_EQ(Convert(GetParam().hotlist), page::Page(GetParam().entries));
+}
+
+// However the input is cut into blocks, the page is the same.
+TEST_P(ConversionExample, SamePageFromAnyBlocks)
+{
+    for (const std::size_t blockSize : {1u, 2u, 3u, 7u, 64u, 128u * 1024u}) {
+        FaultySource source(GetParam().hotlist, blockSize);
+        MemorySink sink;
+        EXPECT_EQ(ConvertStreams(source, sink), ConvertResult::Ok);
+        EXPECT_EQ(sink.Bytes(), page::Page(GetParam().entries)) << "blocks of " << blockSize;
+    }
 }
 
 void PrintTo(const Example& example, std::ostream* os)

@@ -1,6 +1,7 @@
 // Every way a conversion can fail, and what it leaves in both files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -64,11 +65,19 @@ TEST_F(ConversionFailure, SameFileUnderAnyNameIsRefusedAndKept)
     EXPECT_EQ(ReadFile(output), page::Page(page::Link("https://example.com/", "kept")));
 }
 
-TEST_F(ConversionFailure, FailedWriteIsReported)
+TEST_F(ConversionFailure, FailedWriteIsReportedWithItsReason)
 {
     WriteFile(input, kHotlist);
-    EXPECT_EQ(ConvertHotlist(input, "/dev/full"), ConvertResult::OutputNotWritten);
+    int error = 0;
+    EXPECT_EQ(ConvertHotlist(input, "/dev/full", {}, &error), ConvertResult::OutputNotWritten);
+    EXPECT_EQ(error, ENOSPC);
     EXPECT_EQ(ReadFile(input), kHotlist);
+    EXPECT_EQ(ConvertHotlist(dir.File("missing"), output, {}, &error), ConvertResult::InputNotOpened);
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(ConvertHotlist(input, dir.File("no/such/out"), {}, &error), ConvertResult::OutputNotOpened);
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(ConvertHotlist(input, output, {}, &error), ConvertResult::Ok);
+    EXPECT_EQ(error, 0);
 }
 
 TEST_F(ConversionFailure, FailedReadIsReportedAndTheOutputKept)
@@ -89,6 +98,8 @@ TEST(ConversionMessages, EveryFailureHasItsText)
     EXPECT_STREQ(ConvertResultMessage(ConvertResult::InputNotRead), "Can not read input file");
     EXPECT_STREQ(ConvertResultMessage(ConvertResult::OutputNotWritten), "Can not write output file");
     EXPECT_STREQ(ConvertResultMessage(ConvertResult::SameFile), "Input and output are the same file");
+    EXPECT_STREQ(ConvertResultMessage(ConvertResult::NotEnoughMemory), "Not enough memory to convert");
+    EXPECT_STREQ(ConvertResultMessage(ConvertResult::Cancelled), "Conversion cancelled");
 }
 
 } // namespace

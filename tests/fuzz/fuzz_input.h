@@ -1,9 +1,14 @@
 #pragma once
 
-#include <string>
+#include <cstddef>
 #include <string_view>
 
-// The hotlist file that the fuzz target converts for one fuzz input: the
-// input itself, or, when it starts with 0xFF, the rest of it placed behind a
-// long ignored filler so that it crosses a read-block boundary.
-std::string HotlistFromFuzzInput(std::string_view input);
+// How the fuzz target reads one fuzz input: its first byte is the size of the
+// blocks in which the converter is handed the rest, the hotlist, so that
+// records cross block boundaries at every place; 0 hands it over whole.
+struct FuzzCase {
+    std::string_view hotlist;
+    std::size_t blockSize;
+};
+
+FuzzCase FuzzCaseFrom(std::string_view input);

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "convert_hotlist.h"
+#include "convert_streams.h"
 #include "fuzz_input.h"
 #include "hotlist_grammar.h"
 #include "hotlist_model.h"
+#include "memory_streams.h"
 #include "page_text.h"
 #include "temp_dir.h"
 
@@ -35,22 +36,17 @@ std::string FirstDifference(const std::string& actual, const std::string& expect
            std::to_string(expected.size()) + ")\n  converter: " + around(actual) + "\n  model:     " + around(expected);
 }
 
-class ModelAgreement : public ::testing::Test {
-protected:
-    // Empty when both agree, else what went wrong.
-    std::string Disagreement(const std::string& hotlist)
-    {
-        WriteFile(dir_.File("in"), hotlist);
-        const ConvertResult result = ConvertHotlist(dir_.File("in"), dir_.File("out"));
-        if (result != ConvertResult::Ok) return std::string("conversion failed: ") + ConvertResultMessage(result);
-        const std::string actual = ReadFile(dir_.File("out"));
-        const std::string expected = ModelPage(hotlist);
-        return actual == expected ? std::string() : FirstDifference(actual, expected);
-    }
-
-private:
-    TempDir dir_;
-};
+// Empty when the converter and the model agree on hotlist, handed over in
+// blocks of blockSize, else what went wrong.
+std::string Disagreement(std::string_view hotlist, std::size_t blockSize = SIZE_MAX)
+{
+    MemorySource source(hotlist, blockSize);
+    MemorySink sink;
+    const ConvertResult result = ConvertStreams(source, sink);
+    if (result != ConvertResult::Ok) return std::string("conversion failed: ") + ConvertResultMessage(result);
+    const std::string expected = ModelPage(hotlist);
+    return sink.Bytes() == expected ? std::string() : FirstDifference(sink.Bytes(), expected);
+}
 
 // The model is only worth comparing against if it is right on its own.
 TEST(HotlistModel, KnownPages)
@@ -71,25 +67,30 @@ TEST(HotlistModel, KnownPages)
     for (const auto& c : cases) EXPECT_EQ(ModelPage(c.hotlist), c.page) << ::testing::PrintToString(c.hotlist);
 }
 
-TEST_F(ModelAgreement, RandomHotlistsFromTheGrammar)
+TEST(ModelAgreement, RandomHotlistsFromTheGrammar)
 {
     for (std::uint32_t seed : {1u, 2u, 3u, 20240601u}) {
         std::mt19937 rng(seed);
         for (int i = 0; i < 150; ++i) {
             const std::string hotlist = RandomHotlist(rng);
-            const std::string problem = Disagreement(hotlist);
+            const std::size_t blockSize = std::uniform_int_distribution<std::size_t>(1, 300)(rng) * (i % 3 == 0 ? 1000 : 1);
+            const std::string problem = Disagreement(hotlist, blockSize);
             ASSERT_EQ(problem, "") << "seed " << seed << ", hotlist " << i << ": "
                                    << ::testing::PrintToString(hotlist.substr(0, 2000));
         }
     }
 }
 
-TEST_F(ModelAgreement, FuzzingSeeds)
+TEST(ModelAgreement, FuzzingSeeds)
 {
     std::vector<std::filesystem::path> seeds;
     for (const auto& entry : std::filesystem::directory_iterator(VELVANE_FUZZ_CORPUS)) seeds.push_back(entry.path());
     ASSERT_FALSE(seeds.empty());
-    for (const auto& seed : seeds) EXPECT_EQ(Disagreement(HotlistFromFuzzInput(ReadFile(seed.string()))), "") << seed.filename();
+    for (const auto& seed : seeds) {
+        const std::string bytes = ReadFile(seed.string());
+        const FuzzCase input = FuzzCaseFrom(bytes);
+        EXPECT_EQ(Disagreement(input.hotlist, input.blockSize), "") << seed.filename();
+    }
 }
 
 } // namespace

@@ -1,0 +1,172 @@
+// velvane-convert stopped part-way, by a signal, a full disk, a failed read or
+// write, or exhausted memory: OUTPUT keeps its old bytes and no temporary file
+// is left, except after SIGKILL, which nothing can clean up after.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "small_disk.h"
+#include "temp_dir.h"
+
+namespace {
+
+const std::string kOldOutput = "an earlier page\n";
+
+// Starts velvane-convert INPUT OUTPUT with its standard error in errPath;
+// prepare runs in the child before the program starts.
+pid_t Start(const std::string& input, const std::string& output, const std::string& errPath,
+            const std::function<void()>& prepare = [] {})
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, 2);
+        prepare();
+        ::execl(VELVANE_CONVERT, VELVANE_CONVERT, input.c_str(), output.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
+}
+
+int Wait(pid_t child)
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// Temporary files of the page being written, by their name.
+std::vector<std::string> TemporaryFiles(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : FolderEntries(folder))
+        if (name.rfind(".out.html.velvane-", 0) == 0) found.push_back(name);
+    return found;
+}
+
+bool WaitForTemporaryFile(const std::string& folder)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (!TemporaryFiles(folder).empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class Interrupted : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteFile(output, kOldOutput);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    }
+
+    TempDir dir;
+    const std::string output = dir.File("out.html");
+    const std::string fifo = dir.File("in.fifo");
+    const std::string errors = dir.File("errors");
+};
+
+TEST_F(Interrupted, BySignalWhileTheInputStalls)
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        const pid_t child = Start(fifo, output, errors);
+        // Half a record, then nothing more: the converter waits for the rest.
+        const int feed = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(feed, 0);
+        ASSERT_EQ(::write(feed, "#URL\n\tNAME=half", 15), 15);
+        ASSERT_TRUE(WaitForTemporaryFile(dir.Path()));
+
+        ::kill(child, signal);
+        const int status = Wait(child);
+        ::close(feed);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ", status " << status;
+        EXPECT_EQ(ReadFile(output), kOldOutput) << "signal " << signal;
+        const std::vector<std::string> left = TemporaryFiles(dir.Path());
+        if (signal == SIGKILL) {
+            // Left behind, but named for what it is: ".out.html.velvane-" and six characters.
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(left[0].size(), std::string(".out.html.velvane-XXXXXX").size());
+            ::unlink(dir.File(left[0]).c_str());
+        } else {
+            EXPECT_TRUE(left.empty()) << "signal " << signal << " left " << left[0];
+        }
+    }
+}
+
+TEST_F(Interrupted, ByMemoryRunningOut)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+    const pid_t child = Start(fifo, output, errors, [] {
+        const struct rlimit space = {256u << 20, 256u << 20};
+        ::setrlimit(RLIMIT_AS, &space);
+    });
+    // One name field that never ends, until the converter stops reading.
+    std::signal(SIGPIPE, SIG_IGN);
+    const int feed = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(feed, 0);
+    ASSERT_EQ(::write(feed, "\tNAME=", 6), 6);
+    const std::string block(1 << 16, 'x');
+    while (::write(feed, block.data(), block.size()) > 0) {
+    }
+    ::close(feed);
+    const int status = Wait(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_NE(ReadFile(errors).find("Not enough memory to convert"), std::string::npos) << ReadFile(errors);
+    EXPECT_EQ(ReadFile(output), kOldOutput);
+    EXPECT_TRUE(TemporaryFiles(dir.Path()).empty());
+#endif
+}
+
+TEST(Failed, ReadWriteAndFullDiskKeepTheOutput)
+{
+    TempDir dir;
+    std::string large;
+    for (int i = 0; i < 20000; ++i) large += "#URL\n\tNAME=entry " + std::to_string(i) + "\n\tURL=https://example.com/\n";
+    WriteFile(dir.File("in"), large);
+    const SmallDisk disk(dir.File("small"), 64 * 1024);
+    const auto fileSizeLimit = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit size = {100000, 100000};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+    };
+    const struct {
+        const char* what;
+        std::string input;
+        std::string folder;
+        std::function<void()> prepare;
+        const char* message;
+    } cases[] = {
+        {"read error", "/proc/self/mem", dir.Path(), [] {}, "Can not read input file"},
+        {"write error", dir.File("in"), dir.Path(), fileSizeLimit, "Can not write output file"},
+        {"full disk", dir.File("in"), dir.File("small"), [] {}, "Can not write output file"},
+    };
+    for (const auto& c : cases) {
+        if (c.folder == dir.File("small") && !disk.Mounted()) {
+            std::printf("skipped \"%s\": no small file system can be mounted here\n", c.what);
+            continue;
+        }
+        const std::string output = c.folder + "/out.html";
+        WriteFile(output, kOldOutput);
+        const int status = Wait(Start(c.input, output, dir.File("errors"), c.prepare));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.what << ": status " << status;
+        EXPECT_NE(ReadFile(dir.File("errors")).find(c.message), std::string::npos) << ReadFile(dir.File("errors"));
+        EXPECT_EQ(ReadFile(output), kOldOutput) << c.what;
+        EXPECT_TRUE(TemporaryFiles(c.folder).empty()) << c.what << ": left a temporary file";
+    }
+}
+
+} // namespace
