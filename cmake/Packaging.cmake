@@ -6,7 +6,6 @@ set(CPACK_PACKAGE_NAME velvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${VELVANE_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_FILE_NAME velvane)  # replaced below by Debian's own naming
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELVANE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -15,9 +14,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELVANE_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The face the window's form names; the window falls back to another without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-ipafont-gothic)
+# CPack puts the summary first, as the synopsis line.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert a hotlist file into a bookmark page")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "convert a hotlist file into a bookmark page
-Velvane turns a hotlist file, a plain-text list of bookmarks in folders,
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Velvane turns a hotlist file, a plain-text list of bookmarks in folders,
 into a bookmark page: an HTML page that web browsers import as bookmarks,
 with the folders, links and their order kept.
 .
