@@ -1,23 +1,28 @@
-# Front door to the CMake build: `make test` and `make run` are all a
-# newcomer needs; both install what is missing first.
+# Front door to the CMake build: `make run` and `make test` are all a
+# newcomer needs; each installs the Debian packages it is missing first
+# (scripts/install-deps), the first tier only for running, the second for
+# testing. A build folder is configured once, and again only when a target
+# needs another setting (the tests, after a build without them).
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
+PACKAGE_DIR ?= build-package
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test run bench asan fuzz screenshot install clean
+.PHONY: all build test run bench asan fuzz screenshot install uninstall package clean
 
 all: build
 
-deps:
-	@scripts/install-deps
-
-build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build:
+	@scripts/install-deps run
+	@scripts/configure $(BUILD_DIR) --first CMAKE_BUILD_TYPE=RelWithDebInfo BUILD_TESTING=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+test:
+	@scripts/install-deps test
+	@scripts/configure $(BUILD_DIR) --first CMAKE_BUILD_TYPE=RelWithDebInfo --required BUILD_TESTING=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 run: build
@@ -25,6 +30,7 @@ run: build
 
 # The README's picture of the window, taken on a private X server.
 screenshot: build
+	@scripts/install-deps screenshot
 	scripts/screenshot $(BUILD_DIR) docs/main-window.png
 
 bench: build
@@ -32,21 +38,32 @@ bench: build
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer; CTest
 # passes the options from tests/sanitizers/. ASAN_CTEST_ARGS narrows the run.
-asan: deps
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DVELVANE_SANITIZE=ON
+asan:
+	@scripts/install-deps test
+	@scripts/configure $(ASAN_DIR) --first CMAKE_BUILD_TYPE=Debug --required VELVANE_SANITIZE=ON BUILD_TESTING=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) $(ASAN_CTEST_ARGS)
 
 # The conversion under libFuzzer for FUZZ_SECONDS, every page checked against
 # the plain model in tests/fuzz.
-fuzz: deps
-	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DVELVANE_FUZZ=ON -DVELVANE_BUILD_UI=OFF
+fuzz:
+	@scripts/install-deps fuzz
+	@scripts/configure $(FUZZ_DIR) --first CMAKE_BUILD_TYPE=RelWithDebInfo CMAKE_CXX_COMPILER=clang++ \
+	  --required VELVANE_FUZZ=ON VELVANE_BUILD_UI=OFF BUILD_TESTING=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target velvane-fuzz-convert
 	scripts/fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 install: build
 	cmake --install $(BUILD_DIR)
 
+# Removes what `make install` put in place, as listed by that install.
+uninstall:
+	@scripts/uninstall $(BUILD_DIR)
+
+# A Debian package of both programs in $(PACKAGE_DIR), checked by lintian.
+package:
+	@scripts/install-deps package
+	scripts/package $(PACKAGE_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(PACKAGE_DIR)

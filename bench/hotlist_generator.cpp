@@ -42,7 +42,8 @@ std::uint64_t GenerateHotlist(const std::string& path, std::uint64_t targetBytes
         written += static_cast<std::uint64_t>(n);
     };
 
-    put("Hotlist version 2.0\r\nOptions: encoding = utf8, version=3\r\n\r\n");
+    // Free text before the first record, which the converter skips.
+    put("%s", "Bookmarks kept since 2004\r\nSorted by hand, now and then\r\n\r\n");
     while (written < targetBytes) {
         const std::uint32_t roll = random.Next(100);
         if (roll < 2 && depth < 6) {
@@ -51,11 +52,11 @@ std::uint64_t GenerateHotlist(const std::string& path, std::uint64_t targetBytes
             const char* first = kWords[random.Next(kWordCount)];
             const char* second = kWords[random.Next(kWordCount)];
             const std::uint32_t created = 1600000000u + random.Next(100000000);
-            put("#FOLDER\r\n\tID=%llu\r\n\tNAME=%s & %s\r\n\tCREATED=%u\r\n\tEXPANDED=YES\r\n\r\n",
-                static_cast<unsigned long long>(id), first, second, created);
+            put("#FOLDER\r\n\tID=%llu\r\n\tNAME=%s & %s\r\n\tCREATED=%u\r\n\tORDER=%u\r\n\r\n",
+                static_cast<unsigned long long>(id), first, second, created, random.Next(100));
         } else if (roll < 4 && depth > 0) {
             --depth;
-            put("-\r\n\r\n");
+            put("%s", "-\r\n\r\n");
         } else {
             ++links;
             ++id;
@@ -63,15 +64,15 @@ std::uint64_t GenerateHotlist(const std::string& path, std::uint64_t targetBytes
             const char* host = kWords[random.Next(kWordCount)];
             const std::uint32_t section = random.Next(1000);
             const std::uint32_t created = 1600000000u + random.Next(100000000);
-            const std::uint32_t visited = 1700000000u + random.Next(10000000);
+            const std::uint32_t changed = 1700000000u + random.Next(10000000);
             put("#URL\r\n\tID=%llu\r\n\tNAME=%s <%llu> \"page\"\r\n"
                 "\tURL=https://www.%s.example.com/section/%u/article?id=%llu&ref=hotlist\r\n"
-                "\tCREATED=%u\r\n\tVISITED=%u\r\n\tDESCRIPTION=Notes on %s, kept for later\r\n\r\n",
+                "\tCREATED=%u\r\n\tCHANGED=%u\r\n\tREMARK=Notes on %s, kept for later\r\n\r\n",
                 static_cast<unsigned long long>(id), word, static_cast<unsigned long long>(links), host, section,
-                static_cast<unsigned long long>(id), created, visited, word);
+                static_cast<unsigned long long>(id), created, changed, word);
         }
     }
-    while (depth-- > 0) put("-\r\n");
+    while (depth-- > 0) put("%s", "-\r\n");
     if (std::fclose(file) != 0) throw std::runtime_error("cannot write " + path);
     return links;
 }

@@ -39,8 +39,8 @@ DIFF_LINES = 60
 
 CASES = {
     "nested folders": """\
-Hotlist version 2.0
-Options: encoding = utf8, version=3
+Bookmarks kept since 2004
+Copied from the old laptop
 
 #FOLDER
 \tID=1
@@ -191,7 +191,7 @@ def generated_hotlist(records=3000, seed=20240611, max_depth=8):
     the URL field before the name in some records, and ends with CR LF.
     """
     rng = random.Random(seed)
-    lines = ["Hotlist version 2.0", "Options: encoding = utf8, version=3", ""]
+    lines = ["Bookmarks kept since 2004", "Generated for the import test", ""]
     depth = 0
     for i in range(records):
         if i == 0 or depth == max_depth or rng.random() < 0.75:

@@ -1,5 +1,6 @@
-// The command-line converter as a shell user meets it: arguments in, exit
-// status, standard output and standard error out.
+// The command-line converter as a shell user meets it: arguments and
+// standard input in; exit status, standard output, standard error and files
+// out.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -19,82 +20,152 @@ struct Outcome {
     std::string err;
 };
 
-Outcome RunConverter(const TempDir& dir, std::vector<std::string> args)
+// Where the converter's standard input comes from and its standard output
+// goes. Empty: /dev/null in, and a file this test reads back out.
+struct Streams {
+    std::string in;
+    std::string out;
+    bool closeIn = false;
+};
+
+Outcome RunConverter(const TempDir& dir, std::vector<std::string> args, const Streams& streams = {})
 {
     args.insert(args.begin(), VELVANE_CONVERT);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    const std::string outPath = dir.File(".stdout");
+    const std::string inPath = streams.in.empty() ? "/dev/null" : streams.in;
+    const std::string outPath = streams.out.empty() ? dir.File(".stdout") : streams.out;
     const std::string errPath = dir.File(".stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (streams.closeIn) {
+        posix_spawn_file_actions_addclose(&actions, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+    }
+    // Appending, so that standard output can be a file that holds something.
+    const int outFlags = streams.out.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_APPEND;
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), outFlags, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid;
     int status = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), nullptr) == 0) ::waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outPath), ReadFile(errPath)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, streams.out.empty() ? ReadFile(outPath) : "",
+            ReadFile(errPath)};
 }
 
-TEST(CommandLine, ConvertsSilently)
+// "{dir}" in a case stands for the test's folder.
+std::string InDir(std::string text, const TempDir& dir)
+{
+    for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.Path());
+    return text;
+}
+
+const std::string kHotlist = "#URL\n\tNAME=a\n\tURL=b\n";
+const std::string kPage = page::Page(page::Link("b", "a"));
+const std::string kUsage = "Usage: velvane-convert [--] INPUT OUTPUT\n";
+const std::string kTry = "Try 'velvane-convert --help' for more information.\n";
+
+TEST(CommandLine, Conventions)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        Streams streams;
+        int status;
+        std::string out; // "*" followed by text: output that begins with the text
+        std::string err;
+        std::string page = ""; // what {dir}/out holds afterwards
+    } cases[] = {
+        {"file to file", {"{dir}/in", "{dir}/out"}, {}, 0, "", "", kPage},
+        {"standard input to file", {"-", "{dir}/out"}, Streams{"{dir}/in", "", false}, 0, "", "", kPage},
+        {"file to standard output", {"{dir}/in", "-"}, {}, 0, kPage, ""},
+        {"standard input to standard output", {"-", "-"}, Streams{"{dir}/in", "", false}, 0, kPage, ""},
+        {"-- before a path", {"--", "{dir}/in", "-"}, {}, 0, kPage, ""},
+
+        {"missing input", {"{dir}/missing", "{dir}/out"}, {}, 1, "",
+         "velvane-convert: {dir}/missing: Can not open input file: No such file or directory\n"},
+        {"input is a folder", {"{dir}", "{dir}/out"}, {}, 1, "",
+         "velvane-convert: {dir}: Can not open input file: Is a directory\n"},
+        {"standard input closed", {"-", "{dir}/out"}, Streams{"", "", true}, 1, "",
+         "velvane-convert: standard input: Can not open input file: Bad file descriptor\n"},
+        {"output in a missing folder", {"{dir}/in", "{dir}/no/out"}, {}, 1, "",
+         "velvane-convert: {dir}/no/out: Can not open output file: No such file or directory\n"},
+        {"output is a folder", {"-", "{dir}"}, Streams{"{dir}/in", "", false}, 1, "",
+         "velvane-convert: {dir}: Can not open output file: Is a directory\n"},
+        {"same file", {"{dir}/in", "{dir}/./in"}, {}, 1, "",
+         "velvane-convert: {dir}/./in: Input and output are the same file\n"},
+        {"standard output appends to the input", {"-", "-"}, Streams{"{dir}/in", "{dir}/in", false}, 1, "",
+         "velvane-convert: standard output: Input and output are the same file\n"},
+        {"reading fails", {"/proc/self/mem", "{dir}/out"}, {}, 1, "",
+         "velvane-convert: /proc/self/mem: Can not read input file: Input/output error\n"},
+        {"full disk", {"{dir}/in", "/dev/full"}, {}, 1, "",
+         "velvane-convert: /dev/full: Can not write output file: No space left on device\n"},
+        {"standard output on a full disk", {"{dir}/in", "-"}, Streams{"", "/dev/full", false}, 1, "",
+         "velvane-convert: standard output: Can not write output file: No space left on device\n"},
+
+        {"no operands", {}, {}, 2, "", "velvane-convert: missing operands\n" + kUsage + kTry},
+        {"one operand", {"{dir}/in"}, {}, 2, "", "velvane-convert: missing operand OUTPUT\n" + kUsage + kTry},
+        {"three operands", {"a", "b", "c"}, {}, 2, "", "velvane-convert: extra operand 'c'\n" + kUsage + kTry},
+        {"unknown option", {"--bogus", "a", "b"}, {}, 2, "",
+         "velvane-convert: unrecognized option '--bogus'\n" + kUsage + kTry},
+        {"short option", {"-x"}, {}, 2, "", "velvane-convert: unrecognized option '-x'\n" + kUsage + kTry},
+
+        {"help", {"--help"}, {}, 0, "*" + kUsage, ""},
+        {"version", {"--version"}, {}, 0,
+         "*velvane-convert (Velvane) " VELVANE_VERSION_TEXT "\nCopyright (C) ", ""},
+        {"help on a full disk", {"--help"}, Streams{"", "/dev/full", false}, 1, "",
+         "velvane-convert: write error: No space left on device\n"},
+        {"version on a full disk", {"--version"}, Streams{"", "/dev/full", false}, 1, "",
+         "velvane-convert: write error: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir.File("in"), kHotlist);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) args.push_back(InDir(arg, dir));
+        const Streams streams{InDir(c.streams.in, dir), InDir(c.streams.out, dir), c.streams.closeIn};
+        const Outcome outcome = RunConverter(dir, args, streams);
+
+        EXPECT_EQ(outcome.status, c.status) << c.what;
+        if (c.out.rfind('*', 0) == 0) {
+            EXPECT_EQ(outcome.out.rfind(c.out.substr(1), 0), 0u) << c.what << ": " << outcome.out;
+        } else {
+            EXPECT_EQ(outcome.out, c.out) << c.what;
+        }
+        EXPECT_EQ(outcome.err, InDir(c.err, dir)) << c.what;
+        if (!c.page.empty()) {
+            EXPECT_EQ(ReadFile(dir.File("out")), c.page) << c.what;
+        } else {
+            EXPECT_FALSE(FileExists(dir.File("out"))) << c.what << ": nothing is written on failure";
+        }
+        EXPECT_EQ(ReadFile(dir.File("in")), kHotlist) << c.what << ": the input stays as it was";
+    }
+}
+
+TEST(CommandLine, PathsAreBytes)
 {
     TempDir dir;
-    // Paths are bytes: spaces, quotes, an ampersand and bytes that are not UTF-8.
+    // Spaces, quotes, an ampersand, a leading dash and bytes that are not UTF-8.
     const std::string input = dir.File("my \"list\" & \xff.hotlist");
     const std::string output = dir.File("-page \xfe.html");
-    WriteFile(input, "#URL\n\tNAME=a\n\tURL=b\n");
+    WriteFile(input, kHotlist);
     const Outcome outcome = RunConverter(dir, {"--", input, output});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(ReadFile(output), page::Page(page::Link("b", "a")));
+    EXPECT_EQ(ReadFile(output), kPage);
 }
 
-TEST(CommandLine, FailuresNameTheProgramAndTheReason)
+TEST(CommandLine, HelpListsTheExitStatuses)
 {
     TempDir dir;
-    WriteFile(dir.File("in"), "#URL\n");
-    const struct {
-        std::vector<std::string> args;
-        const char* message;
-    } cases[] = {
-        {{dir.File("missing"), dir.File("out")}, "Can not open input file"},
-        {{dir.File("in"), dir.File("no/out")}, "Can not open output file"},
-        {{dir.File("in"), dir.File("in")}, "Input and output are the same file"},
-        {{dir.File("in"), "/dev/full"}, "Can not write output file"},
-        {{"/proc/self/mem", dir.File("out")}, "Can not read input file"},
-    };
-    for (const auto& c : cases) {
-        const Outcome outcome = RunConverter(dir, c.args);
-        EXPECT_EQ(outcome.status, 1) << c.message;
-        EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, std::string("velvane-convert: ") + c.message + "\n");
-    }
-}
-
-TEST(CommandLine, UsageHelpAndVersion)
-{
-    TempDir dir;
-    const std::string usage = "usage: velvane-convert INPUT OUTPUT\n";
-    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
-             {}, {"one"}, {"one", "two", "three"}, {"--bogus", "a", "b"}, {"-x"}}) {
-        const Outcome outcome = RunConverter(dir, wrong);
-        EXPECT_EQ(outcome.status, 2);
-        EXPECT_EQ(outcome.out, "");
-        EXPECT_NE(outcome.err.find(usage), std::string::npos) << outcome.err;
-    }
-
     const Outcome help = RunConverter(dir, {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind(usage, 0), 0u);
-    EXPECT_EQ(help.err, "");
-
-    const Outcome version = RunConverter(dir, {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "velvane-convert " VELVANE_VERSION_TEXT "\n");
+    for (const char* line : {"Exit status:\n", "\n  0  ", "\n  1  ", "\n  2  ", "  --help ", "  --version "})
+        EXPECT_NE(help.out.find(line), std::string::npos) << line;
 }
 
 } // namespace
