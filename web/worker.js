@@ -6,9 +6,15 @@
 // Bytes read from the file at a time, and page bytes gathered before they
 // become a Blob: the worker holds little more than one of each.
 const kReadBlock = 1 << 20;
-const kPagePart = 4 << 20;
+const kPagePart = 1 << 20;
 // Progress goes to the page at most this often (milliseconds).
 const kProgressInterval = 50;
+
+// Gives a buffer's memory back now instead of at the next garbage
+// collection, which lets tens of megabytes of spent blocks pile up first.
+function release(buffer) {
+  if (buffer && typeof buffer.transfer === 'function') buffer.transfer(0);
+}
 
 // The chosen File, read a block at a time with FileReaderSync.
 class FileInput {
@@ -18,7 +24,7 @@ class FileInput {
     this.file = file;
     this.size = size;
     this.position = 0;
-    this.block = null;
+    this.block = new Uint8Array(0);
     this.blockOffset = 0;
     this.reader = new FileReaderSync();
   }
@@ -37,6 +43,7 @@ class FileInput {
   // A File keeps the size it had when chosen; a block that comes back short
   // means the file changed or went away since, which counts as a failure.
   fill() {
+    release(this.block.buffer);
     const end = Math.min(this.size, this.position + kReadBlock);
     this.block = new Uint8Array(this.reader.readAsArrayBuffer(this.file.slice(this.position, end)));
     this.blockOffset = 0;
@@ -61,20 +68,24 @@ class FileInput {
   }
 }
 
-// The page, gathered in copies of the converter's writes and sealed into
-// Blob parts, which the browser may keep outside the worker's memory.
+// The page, gathered in one reused buffer and sealed into Blob parts, which
+// copy it and which the browser may keep outside the worker's memory.
 class PageOutput {
   constructor() {
     this.parts = [];
-    this.pending = [];
-    this.pendingBytes = 0;
+    this.buffer = new Uint8Array(kPagePart);
+    this.used = 0;
   }
 
   write(bytes) {
     try {
-      this.pending.push(bytes.slice());
-      this.pendingBytes += bytes.length;
-      if (this.pendingBytes >= kPagePart) this.seal();
+      if (bytes.length > this.buffer.length - this.used) this.seal();
+      if (bytes.length >= this.buffer.length) {
+        this.parts.push(new Blob([bytes]));
+      } else {
+        this.buffer.set(bytes, this.used);
+        this.used += bytes.length;
+      }
       return true;
     } catch (error) {
       return false;
@@ -82,14 +93,14 @@ class PageOutput {
   }
 
   seal() {
-    if (this.pending.length === 0) return;
-    this.parts.push(new Blob(this.pending));
-    this.pending = [];
-    this.pendingBytes = 0;
+    if (this.used === 0) return;
+    this.parts.push(new Blob([this.buffer.subarray(0, this.used)]));
+    this.used = 0;
   }
 
   blob() {
     this.seal();
+    release(this.buffer.buffer);
     return new Blob(this.parts, { type: 'text/html' });
   }
 }
