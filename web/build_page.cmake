@@ -2,7 +2,8 @@
 # configured with emscripten's toolchain (emcmake), so it goes in as an
 # external project. The page lands in the build folder as velvane.html.
 #
-# Debian's emscripten finds its acorn only through NODE_PATH.
+# Debian's emscripten finds its acorn only through NODE_PATH: set here for
+# configuring, and by web/CMakeLists.txt for each link.
 find_program(VELVANE_EMCMAKE emcmake REQUIRED)
 include(ExternalProject)
 
@@ -13,7 +14,6 @@ ExternalProject_Add(velvane_page
   BINARY_DIR ${CMAKE_BINARY_DIR}/web
   CONFIGURE_COMMAND ${velvane_emscripten_env} ${VELVANE_EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR>
                     -DCMAKE_BUILD_TYPE=Release -DVELVANE_VERSION=${PROJECT_VERSION} -DVELVANE_PAGE=${VELVANE_PAGE}
-  BUILD_COMMAND ${velvane_emscripten_env} ${CMAKE_COMMAND} --build <BINARY_DIR>
   INSTALL_COMMAND ""
   BUILD_ALWAYS TRUE
   BUILD_BYPRODUCTS ${VELVANE_PAGE}

@@ -55,10 +55,11 @@ let passed = 0;
 let failed = 0;
 
 async function check(title, body) {
+  const start = Date.now();
   try {
     await body();
     passed += 1;
-    console.log(`ok - ${kind}: ${title}`);
+    console.log(`ok - ${kind}: ${title} (${((Date.now() - start) / 1000).toFixed(1)} s)`);
   } catch (error) {
     failed += 1;
     console.log(`not ok - ${kind}: ${title}\n  ${String(error.stack || error).split('\n').join('\n  ')}`);
@@ -306,7 +307,7 @@ async function run(dirs) {
       await choose(slow);
       await page.click('#convert-button');
       await page.waitForSelector('#progress[open]', { timeout: kWait });
-      fs.truncateSync(slow, 1024 * MiB);
+      fs.truncateSync(slow, 0); // Firefox reads on to the new end; Chromium sees any change
       assert.strictEqual(await message(), 'Can not read input file');
       await closeMessage();
       assert.deepStrictEqual(downloads(), []);
