@@ -273,7 +273,7 @@ async function run(dirs) {
       const fd = fs.openSync(file, 'w');
       fs.writeSync(fd, '#URL\n\tNAME=');
       const block = Buffer.alloc(16 * MiB, 'v');
-      for (let i = 0; i < 10; ++i) fs.writeSync(fd, block);
+      for (let i = 0; i < 6; ++i) fs.writeSync(fd, block); // 96 MiB: values of up to 64 MiB fit
       fs.writeSync(fd, '\n');
       fs.closeSync(fd);
       await choose(file);
