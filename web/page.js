@@ -30,8 +30,9 @@
     return (dot > 0 ? fileName.slice(0, dot) : fileName) + '.html';
   }
 
+  // A conversion that is running keeps the file and name it started with.
   function choose(file) {
-    if (!file || running) return;
+    if (!file) return;
     // The size as chosen: the worker reads exactly this much or fails.
     chosen = { file, size: file.size };
     inputName.textContent = file.name;
@@ -125,7 +126,7 @@
   document.addEventListener('dragover', (event) => {
     if (!event.dataTransfer.types.includes('Files')) return;
     event.preventDefault();
-    event.dataTransfer.dropEffect = running ? 'none' : 'copy';
+    event.dataTransfer.dropEffect = 'copy';
   });
   document.addEventListener('drop', (event) => {
     event.preventDefault();

@@ -131,7 +131,11 @@ function convert(core, file, size, outputNamed) {
 }
 
 self.onmessage = async (event) => {
-  const core = await corePromise;
   const { file, size, outputNamed } = event.data;
-  postMessage(convert(core, file, size, outputNamed));
+  try {
+    postMessage(convert(await corePromise, file, size, outputNamed));
+  } catch (error) {
+    // The converter could not start, or stopped on an error of its own.
+    postMessage({ message: String(error) });
+  }
 };

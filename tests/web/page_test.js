@@ -233,6 +233,21 @@ async function run(dirs) {
       assert.strictEqual(await page.$eval('#output-name', (field) => field.value), 'chooser test.html');
     });
 
+    if (kind === 'chromium') {
+      await check('a file dropped on the page is chosen', async () => {
+        const file = hotlist('dropped.hotlist', '#URL\n\tNAME=dropped\n\tURL=u\n');
+        const session = await page.createCDPSession();
+        const data = { items: [], files: [file], dragOperationsMask: 1 };
+        for (const type of ['dragEnter', 'dragOver', 'drop']) {
+          await session.send('Input.dispatchDragEvent', { type, x: 20, y: 20, data });
+        }
+        await waitFor('the dropped name', async () =>
+          (await page.$eval('#input-name', (span) => span.textContent)) === 'dropped.hotlist');
+        assert.strictEqual(await page.$eval('#output-name', (field) => field.value), 'dropped.html');
+        await session.detach();
+      });
+    }
+
     for (const [title, bytes] of kCases) {
       await check(`same bytes as velvane-convert: ${title}`, async () => {
         await convertAndCompare(hotlist(title.replace(/[^A-Za-z0-9]+/g, '-') + '.hotlist', bytes));
