@@ -64,7 +64,7 @@ function renderers(browserPid) {
     for (const child of children.split(/\s+/).filter(Boolean)) {
       try {
         const cmdline = fs.readFileSync(`/proc/${child}/cmdline`, 'utf8');
-        if (cmdline.includes('--type=renderer') && !cmdline.includes('--extension-process')) found.push(Number(child));
+        if (cmdline.includes('--type=renderer') && !/--extension-process|webui/.test(cmdline)) found.push(Number(child));
       } catch (error) {
         // gone already
       }
@@ -83,6 +83,11 @@ function status(pid, field) {
 // Starts a new peak for each process (Linux: 5 in clear_refs resets VmHWM).
 function resetPeaks(pids) {
   for (const pid of pids) fs.writeFileSync(`/proc/${pid}/clear_refs`, '5');
+}
+
+// The most that any of the processes grew above its size in idle.
+function growth(pids, idle) {
+  return Math.max(...pids.map((pid, i) => status(pid, 'VmHWM') - idle[i]));
 }
 
 async function savedFile(dir, name) {
@@ -154,7 +159,7 @@ async function main() {
     const tab = renderers(browser.process().pid);
     const browserPid = browser.process().pid;
     await sleep(1000);
-    const idle = Math.max(...tab.map((pid) => status(pid, 'VmRSS')));
+    const idle = tab.map((pid) => status(pid, 'VmRSS'));
 
     const pageTimes = [];
     const floorTimes = [];
@@ -169,7 +174,7 @@ async function main() {
       await page.click('#convert-button');
       let file = await savedFile(downloads, 'converted.html');
       pageTimes.push(Number(process.hrtime.bigint() - start) / 1e9);
-      peaks.push(Math.max(...tab.map((pid) => status(pid, 'VmHWM'))));
+      peaks.push(growth(tab, idle));
       browserPeaks.push(status(browserPid, 'VmHWM') - browserBefore);
       await sleep(200);
       if (!fs.readFileSync(file).equals(fs.readFileSync(expected))) throw new Error('the page saved other bytes than velvane-convert wrote');
@@ -181,7 +186,7 @@ async function main() {
       await page.click('#floor-button');
       file = await savedFile(downloads, 'floor.html');
       floorTimes.push(Number(process.hrtime.bigint() - start) / 1e9);
-      floorPeaks.push(Math.max(...tab.map((pid) => status(pid, 'VmHWM'))));
+      floorPeaks.push(growth(tab, idle));
       await sleep(200);
       fs.rmSync(file);
     }
@@ -189,8 +194,9 @@ async function main() {
     const pageTime = median(pageTimes);
     const floorTime = median(floorTimes);
     const nativeTime = median(nativeTimes);
-    const peak = Math.max(...peaks) - idle;
-    const floorPeak = Math.max(...floorPeaks) - idle;
+    const peak = Math.max(...peaks);
+    const idleTab = Math.max(...idle);
+    const floorPeak = Math.max(...floorPeaks);
     const browserPeak = Math.max(...browserPeaks);
     const show = (seconds) => `${seconds.toFixed(3)} s (${(inputBytes / MB / seconds).toFixed(0)} MB/s)`;
     console.log(`web benchmark: ${(inputBytes / MB).toFixed(1)} MB hotlist, ${(pageBytes / MB).toFixed(1)} MB page, ` +
@@ -199,7 +205,7 @@ async function main() {
     console.log(`  browser floor (read + save Blob): ${show(floorTime)}`);
     console.log(`  page / floor:                     ${(pageTime / floorTime).toFixed(2)} (target at most 2)`);
     console.log(`  velvane-convert, for information: ${show(nativeTime)}; floor / native ${(floorTime / nativeTime).toFixed(1)}`);
-    console.log(`  tab memory: idle ${(idle / MB).toFixed(0)} MB, peak while converting ${((idle + peak) / MB).toFixed(0)} MB, ` +
+    console.log(`  tab memory: idle ${(idleTab / MB).toFixed(0)} MB, peak while converting ${((idleTab + peak) / MB).toFixed(0)} MB, ` +
       `${(peak / MB).toFixed(0)} MB above idle (target at most 64); the floor ${(floorPeak / MB).toFixed(0)} MB above idle`);
     console.log(`  browser process, which holds the saved page: ${(browserPeak / MB).toFixed(0)} MB more during a conversion`);
   } finally {

@@ -9,6 +9,9 @@
   const kProgressDelay = 500;
   // Long enough for the browser to have taken the saved page's Blob.
   const kRevokeDelay = 60000;
+  // The next conversion's worker starts this long after the last one ended,
+  // once the browser has had time to free that one's memory.
+  const kWorkerRestartDelay = 1000;
 
   const element = (id) => document.getElementById(id);
   const inputFile = element('input-file');
@@ -21,6 +24,7 @@
   const workerUrl = URL.createObjectURL(
     new Blob([element('worker-source').textContent], { type: 'text/javascript' }));
   let worker = new Worker(workerUrl);
+  let workerTimer = 0;
   let chosen = null;
   let running = null;
 
@@ -65,12 +69,17 @@
     running = null;
     if (progressBox.open) progressBox.close();
     worker.terminate();
-    worker = new Worker(workerUrl);
+    worker = null;
+    workerTimer = setTimeout(() => {
+      worker = worker || new Worker(workerUrl);
+    }, kWorkerRestartDelay);
   }
 
   function convert() {
     if (running) return;
     const name = outputName.value;
+    clearTimeout(workerTimer);
+    worker = worker || new Worker(workerUrl);
     running = {
       timer: setTimeout(() => {
         progressBar.value = 0;

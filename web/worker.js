@@ -10,12 +10,6 @@ const kPagePart = 1 << 20;
 // Progress goes to the page at most this often (milliseconds).
 const kProgressInterval = 50;
 
-// Gives a buffer's memory back now instead of at the next garbage
-// collection, which lets tens of megabytes of spent blocks pile up first.
-function release(buffer) {
-  if (buffer && typeof buffer.transfer === 'function') buffer.transfer(0);
-}
-
 // The chosen File, read a block at a time with FileReaderSync.
 class FileInput {
   // size comes from the page: a File sent to a worker after its file went
@@ -43,7 +37,6 @@ class FileInput {
   // A File keeps the size it had when chosen; a block that comes back short
   // means the file changed or went away since, which counts as a failure.
   fill() {
-    release(this.block.buffer);
     const end = Math.min(this.size, this.position + kReadBlock);
     this.block = new Uint8Array(this.reader.readAsArrayBuffer(this.file.slice(this.position, end)));
     this.blockOffset = 0;
@@ -100,7 +93,6 @@ class PageOutput {
 
   blob() {
     this.seal();
-    release(this.buffer.buffer);
     return new Blob(this.parts, { type: 'text/html' });
   }
 }
