@@ -63,7 +63,7 @@
   }
 
   // Ends the running conversion's worker, whatever its outcome, and readies
-  // a fresh one, so that no memory or state carries over.
+  // a fresh one a little later, so that no memory or state carries over.
   function finish() {
     clearTimeout(running.timer);
     running = null;
