@@ -7,10 +7,11 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 PACKAGE_DIR ?= build-package
+WEB_DIR ?= build-web
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test run bench asan fuzz screenshot install uninstall package clean
+.PHONY: all build tests-build test run bench web bench-web web-screenshot asan fuzz screenshot install uninstall package clean
 
 all: build
 
@@ -19,10 +20,13 @@ build:
 	@scripts/configure $(BUILD_DIR) --first CMAKE_BUILD_TYPE=RelWithDebInfo BUILD_TESTING=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test:
+# Everything the tests need, the browser page included.
+tests-build:
 	@scripts/install-deps test
 	@scripts/configure $(BUILD_DIR) --first CMAKE_BUILD_TYPE=RelWithDebInfo --required BUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: tests-build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 run: build
@@ -35,6 +39,22 @@ screenshot: build
 
 bench: build
 	$(BUILD_DIR)/bench/velvane-bench $(BUILD_DIR)/cli/velvane-convert $(BUILD_DIR)/bench-data
+
+# The browser page alone: one file, $(WEB_DIR)/velvane.html.
+web:
+	@scripts/install-deps web
+	@scripts/configure $(WEB_DIR) --required VELVANE_WEB_ONLY=ON
+	cmake --build $(WEB_DIR) -j $(JOBS)
+
+# The page's part of the benchmark: headless Chromium on a 50 MB hotlist,
+# beside the browser's own floor and velvane-convert.
+bench-web: tests-build
+	NODE_PATH=$(BUILD_DIR)/tests/web/node_modules node bench/web_bench.js \
+	  $(BUILD_DIR)/velvane.html $(BUILD_DIR)/cli/velvane-convert $(BUILD_DIR)/bench-data
+
+# The README's picture of the page, in headless Chromium.
+web-screenshot: tests-build
+	NODE_PATH=$(BUILD_DIR)/tests/web/node_modules node scripts/web-screenshot.js $(BUILD_DIR)/velvane.html docs/web-page.png
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer; CTest
 # passes the options from tests/sanitizers/. ASAN_CTEST_ARGS narrows the run.
@@ -66,4 +86,4 @@ package:
 	scripts/package $(PACKAGE_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(PACKAGE_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(PACKAGE_DIR) $(WEB_DIR)

@@ -1,0 +1,220 @@
+// Measures the browser page in headless Chromium on a 50 MB hotlist, against
+// the browser's own floor measured in the same tab: reading the same file in
+// the same blocks in a worker and saving a Blob of the page's size, with no
+// conversion. Both are timed alike, from the click to the saved file.
+// velvane-convert on the same file is shown for information, and the tab's
+// memory (its renderer process, where the worker runs) is taken from
+// /proc: its peak during a conversion against its size when idle.
+//
+//   NODE_PATH=build/tests/web/node_modules node bench/web_bench.js PAGE VELVANE_CONVERT DATA_DIR
+'use strict';
+
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { launch, fileUrl } = require('../tests/web/browsers');
+const { writeHotlist } = require('../tests/web/generate_hotlist');
+
+const kInputBytes = 50 * 1000 * 1000;
+const kRounds = 5;
+const kReadBlock = 1 << 20; // as the page's worker reads
+const MB = 1e6;
+
+// The floor: the page's own way of reading and saving, without the converter.
+const kFloorWorker = `
+self.onmessage = ({ data: { file, pageBytes } }) => {
+  const reader = new FileReaderSync();
+  const parts = [];
+  let pending = [];
+  let pendingBytes = 0;
+  let written = 0;
+  for (let at = 0; at < file.size; at += ${kReadBlock}) {
+    const block = new Uint8Array(reader.readAsArrayBuffer(file.slice(at, at + ${kReadBlock})));
+    const take = Math.min(block.length, pageBytes - written);
+    pending.push(block.slice(0, take));
+    pendingBytes += take;
+    written += take;
+    if (pendingBytes >= (1 << 20)) { parts.push(new Blob(pending)); pending = []; pendingBytes = 0; }
+  }
+  if (written < pageBytes) pending.push(new Uint8Array(pageBytes - written));
+  parts.push(new Blob(pending));
+  postMessage(new Blob(parts, { type: 'text/html' }));
+};`;
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+// Renderer processes under the browser, by their command lines.
+function renderers(browserPid) {
+  const found = [];
+  const walk = (pid) => {
+    let children = '';
+    try {
+      children = fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8');
+    } catch (error) {
+      return;
+    }
+    for (const child of children.split(/\s+/).filter(Boolean)) {
+      try {
+        const cmdline = fs.readFileSync(`/proc/${child}/cmdline`, 'utf8');
+        if (cmdline.includes('--type=renderer') && !/--extension-process|webui/.test(cmdline)) found.push(Number(child));
+      } catch (error) {
+        // gone already
+      }
+      walk(child);
+    }
+  };
+  walk(browserPid);
+  return found;
+}
+
+function status(pid, field) {
+  const match = fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm'));
+  return match ? Number(match[1]) * 1024 : 0;
+}
+
+// Starts a new peak for each process (Linux: 5 in clear_refs resets VmHWM).
+function resetPeaks(pids) {
+  for (const pid of pids) fs.writeFileSync(`/proc/${pid}/clear_refs`, '5');
+}
+
+// The most that any of the processes grew above its size in idle.
+function growth(pids, idle) {
+  return Math.max(...pids.map((pid, i) => status(pid, 'VmHWM') - idle[i]));
+}
+
+async function savedFile(dir, name) {
+  const file = path.join(dir, name);
+  // Chromium writes a .crdownload file and renames it once complete.
+  for (;;) {
+    if (fs.existsSync(file)) return file;
+    await sleep(2);
+  }
+}
+
+async function main() {
+  const [pagePath, converter, dataDir] = process.argv.slice(2);
+  if (!dataDir) {
+    console.error('usage: web_bench.js PAGE VELVANE_CONVERT DATA_DIR');
+    process.exit(2);
+  }
+  fs.mkdirSync(dataDir, { recursive: true });
+  const input = path.join(dataDir, 'web-bench.adr');
+  writeHotlist(input, kInputBytes);
+  const inputBytes = fs.statSync(input).size;
+  const expected = path.join(dataDir, 'web-bench.html');
+
+  const nativeTimes = [];
+  for (let i = 0; i < kRounds; ++i) {
+    const start = process.hrtime.bigint();
+    execFileSync(converter, [input, expected]);
+    nativeTimes.push(Number(process.hrtime.bigint() - start) / 1e9);
+  }
+  const pageBytes = fs.statSync(expected).size;
+
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'velvane-web-bench-'));
+  const downloads = path.join(work, 'downloads');
+  fs.mkdirSync(downloads);
+  const { browser, page } = await launch('chromium', path.join(work, 'profile'), downloads);
+  try {
+    await page.goto(fileUrl(pagePath), { waitUntil: 'load' });
+    await (await page.$('#input-file')).uploadFile(input);
+    await page.waitForFunction(() => document.querySelector('#input-name').textContent !== '---');
+    await page.$eval('#output-name', (field) => { field.value = 'converted.html'; });
+    // The floor's controls: a file input of its own and a button to click.
+    await page.evaluate((source) => {
+      const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+      const input = document.createElement('input');
+      input.type = 'file';
+      input.id = 'floor-file';
+      input.hidden = true;
+      const button = document.createElement('button');
+      button.id = 'floor-button';
+      button.textContent = 'floor';
+      // Like the page, each run takes a worker started ahead and starts the next.
+      let worker = new Worker(url);
+      button.addEventListener('click', () => {
+        worker.onmessage = ({ data }) => {
+          worker.terminate();
+          worker = new Worker(url);
+          const link = document.createElement('a');
+          link.href = URL.createObjectURL(data);
+          link.download = 'floor.html';
+          link.click();
+        };
+        worker.postMessage({ file: input.files[0], pageBytes: Number(button.dataset.bytes) });
+      });
+      document.body.append(input, button);
+    }, kFloorWorker);
+    await (await page.$('#floor-file')).uploadFile(input);
+    await page.$eval('#floor-button', (button, bytes) => { button.dataset.bytes = String(bytes); }, pageBytes);
+
+    const tab = renderers(browser.process().pid);
+    const browserPid = browser.process().pid;
+    await sleep(1000);
+    const idle = tab.map((pid) => status(pid, 'VmRSS'));
+
+    const pageTimes = [];
+    const floorTimes = [];
+    const peaks = [];
+    const floorPeaks = [];
+    const browserPeaks = [];
+    for (let i = 0; i < kRounds; ++i) {
+      await sleep(300);
+      const browserBefore = status(browserPid, 'VmRSS');
+      resetPeaks([...tab, browserPid]);
+      let start = process.hrtime.bigint();
+      await page.click('#convert-button');
+      let file = await savedFile(downloads, 'converted.html');
+      pageTimes.push(Number(process.hrtime.bigint() - start) / 1e9);
+      peaks.push(growth(tab, idle));
+      browserPeaks.push(status(browserPid, 'VmHWM') - browserBefore);
+      await sleep(200);
+      if (!fs.readFileSync(file).equals(fs.readFileSync(expected))) throw new Error('the page saved other bytes than velvane-convert wrote');
+      fs.rmSync(file);
+
+      await sleep(300);
+      resetPeaks(tab);
+      start = process.hrtime.bigint();
+      await page.click('#floor-button');
+      file = await savedFile(downloads, 'floor.html');
+      floorTimes.push(Number(process.hrtime.bigint() - start) / 1e9);
+      floorPeaks.push(growth(tab, idle));
+      await sleep(200);
+      fs.rmSync(file);
+    }
+
+    const pageTime = median(pageTimes);
+    const floorTime = median(floorTimes);
+    const nativeTime = median(nativeTimes);
+    const peak = Math.max(...peaks);
+    const idleTab = Math.max(...idle);
+    const floorPeak = Math.max(...floorPeaks);
+    const browserPeak = Math.max(...browserPeaks);
+    const show = (seconds) => `${seconds.toFixed(3)} s (${(inputBytes / MB / seconds).toFixed(0)} MB/s)`;
+    console.log(`web benchmark: ${(inputBytes / MB).toFixed(1)} MB hotlist, ${(pageBytes / MB).toFixed(1)} MB page, ` +
+      `headless Chromium ${(await browser.version()).replace(/^.*\//, '')}, median of ${kRounds}`);
+    console.log(`  page, Convert to saved file:      ${show(pageTime)}`);
+    console.log(`  browser floor (read + save Blob): ${show(floorTime)}`);
+    console.log(`  page / floor:                     ${(pageTime / floorTime).toFixed(2)} (target at most 2)`);
+    console.log(`  velvane-convert, for information: ${show(nativeTime)}; floor / native ${(floorTime / nativeTime).toFixed(1)}`);
+    console.log(`  tab memory: idle ${(idleTab / MB).toFixed(0)} MB, peak while converting ${((idleTab + peak) / MB).toFixed(0)} MB, ` +
+      `${(peak / MB).toFixed(0)} MB above idle (target at most 64); the floor ${(floorPeak / MB).toFixed(0)} MB above idle`);
+    console.log(`  browser process, which holds the saved page: ${(browserPeak / MB).toFixed(0)} MB more during a conversion`);
+  } finally {
+    await browser.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

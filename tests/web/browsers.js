@@ -1,0 +1,84 @@
+// Starts Debian's Chromium or Firefox ESR, headless on a fresh profile, with
+// downloads going straight into a folder: Chromium over the DevTools
+// protocol, Firefox over WebDriver BiDi. Shared by the page's tests, the
+// page's benchmark and its screenshot.
+'use strict';
+
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const CHROMIUM = '/usr/bin/chromium';
+const FIREFOX = '/usr/bin/firefox-esr';
+
+// Nothing that would reach out to the network or an update service.
+const CHROMIUM_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--no-first-run',
+  '--no-default-browser-check',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--disable-quic',
+  '--disable-domain-reliability',
+  '--disable-breakpad',
+  '--metrics-recording-only',
+  '--password-store=basic',
+];
+
+function firefoxPrefs(downloadDir) {
+  return {
+    'browser.download.dir': downloadDir,
+    'browser.download.folderList': 2,
+    'browser.download.useDownloadDir': true,
+    'browser.download.always_ask_before_handling_new_types': false,
+    'browser.download.alwaysOpenPanel': false,
+    'browser.download.manager.showWhenStarting': false,
+    'browser.download.start_downloads_in_tmp_dir': false,
+    'browser.helperApps.neverAsk.saveToDisk': 'text/html',
+    'browser.shell.checkDefaultBrowser': false,
+    'app.update.enabled': false,
+    'datareporting.policy.dataSubmissionEnabled': false,
+    'toolkit.telemetry.enabled': false,
+    'network.captive-portal-service.enabled': false,
+    'network.connectivity-service.enabled': false,
+  };
+}
+
+// kind: "chromium" or "firefox". Returns { browser, page }, the page being
+// the browser's first tab.
+async function launch(kind, profileDir, downloadDir, options = {}) {
+  let browser;
+  if (kind === 'chromium') {
+    browser = await puppeteer.launch({
+      browser: 'chrome',
+      executablePath: CHROMIUM,
+      headless: true,
+      userDataDir: profileDir,
+      args: [...CHROMIUM_ARGS, ...(options.args || [])],
+      defaultViewport: options.viewport || null,
+    });
+    const session = await browser.target().createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloadDir });
+  } else if (kind === 'firefox') {
+    browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: FIREFOX,
+      headless: true,
+      userDataDir: profileDir,
+      extraPrefsFirefox: firefoxPrefs(downloadDir),
+      defaultViewport: options.viewport || null,
+    });
+  } else {
+    throw new Error(`unknown browser ${kind}`);
+  }
+  const pages = await browser.pages();
+  const page = pages.length ? pages[0] : await browser.newPage();
+  return { browser, page };
+}
+
+function fileUrl(file) {
+  return 'file://' + path.resolve(file).split('/').map(encodeURIComponent).join('/');
+}
+
+module.exports = { launch, fileUrl };

@@ -1,0 +1,347 @@
+// The browser page in a real browser, loaded from file:// the way a user
+// opens it: every hotlist of the table is chosen in the page, converted with
+// Convert, and the page that the browser saves must equal, byte for byte,
+// the one velvane-convert writes. Then the messages, the output name, the
+// keyboard, a read failing part-way, and Cancel.
+//
+//   node page_test.js chromium|firefox PAGE VELVANE_CONVERT
+//
+// Any request for other than a file:, data: or blob: URL fails the run, and
+// so does any report of the page's Content-Security-Policy. Files go to a
+// fresh temporary folder, removed unless a check failed.
+'use strict';
+
+const assert = require('assert');
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { launch, fileUrl } = require('./browsers');
+const { writeHotlist } = require('./generate_hotlist');
+
+const [kind, pagePath, converter] = process.argv.slice(2);
+if (!converter || !['chromium', 'firefox'].includes(kind)) {
+  console.error('usage: page_test.js chromium|firefox PAGE VELVANE_CONVERT');
+  process.exit(2);
+}
+
+// Bounds on every wait, far above what a healthy run needs.
+const kWait = 60000;
+const kSettle = 1500; // how long to watch for a download that must not come
+
+const MiB = 1 << 20;
+
+// Hotlists as bytes (latin1 keeps every byte as it is).
+const kCases = [
+  ['worked example', 'a line of free text\n\n#FOLDER\n\tNAME=News\n#URL\n\tNAME=Example\n\tURL=page1.html\n-\n#URL\n\tNAME=Top\n\tURL=page2.html'],
+  ['empty input', ''],
+  ['no records', 'just text\nand more\n\n'],
+  ['CR LF line ends', '#FOLDER\r\n\tNAME=A\r\n#URL\r\n\tNAME=B\r\n\tURL=u\r\n-\r\n'],
+  ['CR dropped anywhere', '#U\rRL\r\n\r\tNA\rME=a\rb\r\n\tURL=x\r\r\n'],
+  ['0x1A ends the input', '#URL\n\tNAME=a\x1Ab\n#URL\n\tNAME=c\n'],
+  ['NUL cuts a field', '#URL\n\tNAME=ab\0cd\n\tURL=u\0\n'],
+  ['NUL first skips the line', '#URL\n\0#FOLDER\n\0-\n'],
+  ['fields skip exactly one byte of any kind', ' NAME=space\n#URL\n\t\tNAME=two tabs\nNAME=none\nxURL=any byte\n#URL\n'],
+  ['last field wins and values carry over', '#URL\n\tNAME=a\n\tNAME=b\n\tURL=1\n#URL\n\tURL=2\n#FOLDER\n'],
+  ['escaping of names and URLs', '#FOLDER\n\tNAME=a&b<c>d"e\n#URL\n\tURL=x" onclick="y&z\n\tNAME=<i>\'\n'],
+  ['bytes pass through untranscoded', '#URL\n\tNAME=\xff\xfe caf\xc3\xa9\n'],
+  ['unclosed folders stay open', '#FOLDER\n\tNAME=a\n#FOLDER\n\tNAME=b\n'],
+  ['two folder ends', '#FOLDER\n\tNAME=a\n#FOLDER\n\tNAME=b\n#URL\n\tNAME=c\n\tURL=d\n-\n-\n#URL\n'],
+  ['a value longer than a read block',
+    '#FOLDER\n\tNAME=Long\n#URL\n\tNAME=' + 'n&'.repeat(3 * MiB) + '\r\n\tURL=https://example.com/' + 'p'.repeat(MiB + 7) + '\n-\n'],
+];
+
+let passed = 0;
+let failed = 0;
+
+async function check(title, body) {
+  const start = Date.now();
+  try {
+    await body();
+    passed += 1;
+    console.log(`ok - ${kind}: ${title} (${((Date.now() - start) / 1000).toFixed(1)} s)`);
+  } catch (error) {
+    failed += 1;
+    console.log(`not ok - ${kind}: ${title}\n  ${String(error.stack || error).split('\n').join('\n  ')}`);
+  }
+}
+
+async function waitFor(what, test, timeout = kWait) {
+  const start = Date.now();
+  for (;;) {
+    const value = await test();
+    if (value) return value;
+    if (Date.now() - start > timeout) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+function main() {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), `velvane-web-${kind}-`));
+  const dirs = {};
+  for (const name of ['hotlists', 'expected', 'downloads', 'profile']) {
+    dirs[name] = path.join(work, name);
+    fs.mkdirSync(dirs[name]);
+  }
+  return run(dirs).then(
+    () => {
+      console.log(`${kind}: ${passed} passed, ${failed} failed`);
+      if (failed === 0) fs.rmSync(work, { recursive: true, force: true });
+      else console.log(`${kind}: files kept in ${work}`);
+      process.exitCode = failed === 0 ? 0 : 1;
+    },
+    (error) => {
+      console.log(`${kind}: ${error.stack || error}\n${kind}: files kept in ${work}`);
+      process.exitCode = 1;
+    });
+}
+
+async function run(dirs) {
+  const hotlist = (name, bytes) => {
+    const file = path.join(dirs.hotlists, name);
+    if (bytes !== undefined) fs.writeFileSync(file, Buffer.from(bytes, 'latin1'));
+    return file;
+  };
+  const expectedPage = (file) => {
+    const out = path.join(dirs.expected, path.basename(file) + '.html');
+    execFileSync(converter, [file, out]);
+    return fs.readFileSync(out);
+  };
+  const downloads = () => fs.readdirSync(dirs.downloads);
+
+  const { browser, page } = await launch(kind, dirs.profile, dirs.downloads);
+  const outside = [];
+  page.on('request', (request) => {
+    if (!/^(file|data|blob):/.test(request.url())) outside.push(request.url());
+  });
+  await page.evaluateOnNewDocument(() => {
+    window.velvaneViolations = [];
+    document.addEventListener('securitypolicyviolation', (event) => {
+      window.velvaneViolations.push(`${event.violatedDirective} ${event.blockedURI}`);
+    });
+  });
+
+  const open = async () => {
+    await page.goto(fileUrl(pagePath), { waitUntil: 'load' });
+    await page.waitForSelector('#input-button');
+  };
+  const messageShown = () => page.$eval('#message', (dialog) => dialog.open);
+  const message = async () => {
+    await waitFor('a message', messageShown);
+    return page.$eval('#message-text', (p) => p.textContent);
+  };
+  const closeMessage = async () => {
+    await page.click('#message-ok');
+    await waitFor('the message to close', async () => !(await messageShown()));
+  };
+  const choose = async (file) => {
+    const input = await page.$('#input-file');
+    await input.uploadFile(file);
+    await waitFor('the chosen name', async () =>
+      (await page.$eval('#input-name', (span) => span.textContent)) === path.basename(file));
+  };
+  const setOutputName = async (name) => {
+    await page.$eval('#output-name', (field, value) => { field.value = value; }, name);
+  };
+  // The one file that Convert saved, once the browser has finished it.
+  const savedPage = async (name) => {
+    await waitFor(`the download of ${name}`, () => {
+      const files = downloads();
+      return files.length === 1 && files[0] === name;
+    });
+    let size = -1;
+    await waitFor(`${name} to be complete`, () => {
+      const now = fs.statSync(path.join(dirs.downloads, name)).size;
+      const done = now === size;
+      size = now;
+      return done;
+    });
+    const bytes = fs.readFileSync(path.join(dirs.downloads, name));
+    fs.rmSync(path.join(dirs.downloads, name));
+    return bytes;
+  };
+  const convertAndCompare = async (file, name = path.parse(file).name + '.html') => {
+    const expected = expectedPage(file);
+    await choose(file);
+    assert.strictEqual(await page.$eval('#output-name', (field) => field.value), path.parse(file).name + '.html');
+    if (name !== path.parse(file).name + '.html') await setOutputName(name);
+    await page.click('#convert-button');
+    const saved = await savedPage(name);
+    assert.ok(saved.equals(expected), `${name}: ${saved.length} bytes saved, ${expected.length} expected, first difference at ${firstDifference(saved, expected)}`);
+    assert.strictEqual(await messageShown(), false, 'a success shows no message');
+  };
+
+  try {
+    await open();
+
+    await check('the page opens with the window\'s controls and focus on Input File', async () => {
+      const texts = await page.evaluate(() => ({
+        input: document.querySelector('#input-button').textContent,
+        name: document.querySelector('#input-name').textContent,
+        output: document.querySelector('#output-label').textContent,
+        convert: document.querySelector('#convert-button').textContent,
+        help: document.querySelector('#help-button').textContent,
+        focus: document.activeElement.id,
+      }));
+      assert.deepStrictEqual(texts, {
+        input: 'Input File', name: '---', output: 'Output File', convert: 'Convert', help: '(C)', focus: 'input-button',
+      });
+    });
+
+    // Firefox driven over WebDriver BiDi delivers Return and Space to a
+    // focused button without the button's activation (a plain page with one
+    // button shows the same), so only Chromium presses buttons by keyboard.
+    const keys = kind === 'chromium';
+    const press = async (selector) => {
+      if (!keys) return page.click(selector);
+      await page.focus(selector);
+      await page.keyboard.press(selector === '#help-button' ? ' ' : 'Enter');
+    };
+    const pressOk = async () => {
+      if (keys) await page.keyboard.press(' ');
+      else await page.click('#message-ok');
+      await waitFor('the message to close', async () => !(await messageShown()));
+    };
+
+    await check('Convert with no input chosen says "Can not open input file"', async () => {
+      await press('#convert-button');
+      assert.strictEqual(await message(), 'Can not open input file');
+      assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'message-ok');
+      await pressOk();
+      assert.deepStrictEqual(downloads(), []);
+    });
+
+    await check('Tab moves through Input File, Output File, Convert and (C), which shows the credit line', async () => {
+      await page.focus('#input-button');
+      const order = [];
+      for (let i = 0; i < 3; ++i) {
+        await page.keyboard.press('Tab');
+        order.push(await page.evaluate(() => document.activeElement.id));
+      }
+      assert.deepStrictEqual(order, ['output-name', 'convert-button', 'help-button']);
+      await press('#help-button');
+      assert.match(await message(), /^Velvane \d+\.\d+\.\d+ turns hotlist files into bookmark pages\. \(C\) The Velvane developers$/);
+      await pressOk();
+    });
+
+    await check('Input File opens the file chooser, and the name chosen there is shown', async () => {
+      const file = hotlist('chooser test.hotlist', '#URL\n\tNAME=chosen\n\tURL=u\n');
+      const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: kWait }), page.click('#input-button')]);
+      await chooser.accept([file]);
+      await waitFor('the chosen name', async () =>
+        (await page.$eval('#input-name', (span) => span.textContent)) === 'chooser test.hotlist');
+      assert.strictEqual(await page.$eval('#output-name', (field) => field.value), 'chooser test.html');
+    });
+
+    if (kind === 'chromium') {
+      await check('a file dropped on the page is chosen', async () => {
+        const file = hotlist('dropped.hotlist', '#URL\n\tNAME=dropped\n\tURL=u\n');
+        const session = await page.createCDPSession();
+        const data = { items: [], files: [file], dragOperationsMask: 1 };
+        for (const type of ['dragEnter', 'dragOver', 'drop']) {
+          await session.send('Input.dispatchDragEvent', { type, x: 20, y: 20, data });
+        }
+        await waitFor('the dropped name', async () =>
+          (await page.$eval('#input-name', (span) => span.textContent)) === 'dropped.hotlist');
+        assert.strictEqual(await page.$eval('#output-name', (field) => field.value), 'dropped.html');
+        await session.detach();
+      });
+    }
+
+    for (const [title, bytes] of kCases) {
+      await check(`same bytes as velvane-convert: ${title}`, async () => {
+        await convertAndCompare(hotlist(title.replace(/[^A-Za-z0-9]+/g, '-') + '.hotlist', bytes));
+      });
+    }
+
+    await check('same bytes as velvane-convert: a generated hotlist of 50 MB', async () => {
+      const file = hotlist('generated.adr');
+      writeHotlist(file, 50 * 1000 * 1000);
+      await convertAndCompare(file);
+    });
+
+    await check('the page is saved under the output name as typed', async () => {
+      await convertAndCompare(hotlist('named.hotlist', '#URL\n\tNAME=n\n\tURL=u\n'), 'My bookmarks 2024.html');
+    });
+
+    await check('an emptied output name says "Can not open output file"', async () => {
+      await choose(hotlist('no output.hotlist', '#URL\n'));
+      await setOutputName('');
+      await page.click('#convert-button');
+      assert.strictEqual(await message(), 'Can not open output file');
+      await closeMessage();
+      assert.deepStrictEqual(downloads(), []);
+    });
+
+    await check('an input gone before Convert says "Can not open input file"', async () => {
+      const file = hotlist('gone.hotlist', '#URL\n\tNAME=gone\n');
+      await choose(file);
+      fs.rmSync(file);
+      await page.click('#convert-button');
+      assert.strictEqual(await message(), 'Can not open input file');
+      await closeMessage();
+      assert.deepStrictEqual(downloads(), []);
+    });
+
+    await check('a value too long for the page\'s memory says "Not enough memory to convert"', async () => {
+      const file = hotlist('huge value.hotlist');
+      const fd = fs.openSync(file, 'w');
+      fs.writeSync(fd, '#URL\n\tNAME=');
+      const block = Buffer.alloc(16 * MiB, 'v');
+      for (let i = 0; i < 6; ++i) fs.writeSync(fd, block); // 96 MiB: values of up to 64 MiB fit
+      fs.writeSync(fd, '\n');
+      fs.closeSync(fd);
+      await choose(file);
+      await page.click('#convert-button');
+      assert.strictEqual(await message(), 'Not enough memory to convert');
+      await closeMessage();
+      assert.deepStrictEqual(downloads(), []);
+      fs.rmSync(file);
+    });
+
+    // A sparse file of 4 GiB: one endless line, so the conversion takes
+    // seconds and writes nothing until its end.
+    const slow = hotlist('slow.hotlist');
+    fs.closeSync(fs.openSync(slow, 'w'));
+    fs.truncateSync(slow, 4 * 1024 * MiB);
+
+    await check('Cancel on a slow conversion leaves no download, and the page converts again', async () => {
+      await choose(slow);
+      await page.click('#convert-button');
+      await page.waitForSelector('#progress[open]', { timeout: kWait });
+      await waitFor('progress', () => page.$eval('#progress-bar', (bar) => bar.value > 0));
+      await page.click('#cancel-button');
+      await waitFor('the progress to close', () => page.$eval('#progress', (dialog) => !dialog.open));
+      await new Promise((resolve) => setTimeout(resolve, kSettle));
+      assert.deepStrictEqual(downloads(), []);
+      assert.strictEqual(await messageShown(), false);
+      await convertAndCompare(hotlist('after cancel.hotlist', '#URL\n\tNAME=again\n\tURL=u\n'));
+    });
+
+    await check('a file changed while it is read says "Can not read input file"', async () => {
+      await choose(slow);
+      await page.click('#convert-button');
+      await page.waitForSelector('#progress[open]', { timeout: kWait });
+      fs.truncateSync(slow, 0); // Firefox reads on to the new end; Chromium sees any change
+      assert.strictEqual(await message(), 'Can not read input file');
+      await closeMessage();
+      assert.deepStrictEqual(downloads(), []);
+    });
+    fs.rmSync(slow);
+
+    await check('the page made no request beyond file:, data: and blob:, and broke no policy', async () => {
+      assert.deepStrictEqual(outside, []);
+      assert.deepStrictEqual(await page.evaluate(() => window.velvaneViolations), []);
+    });
+  } finally {
+    await browser.close();
+  }
+}
+
+function firstDifference(a, b) {
+  const n = Math.min(a.length, b.length);
+  for (let i = 0; i < n; ++i) if (a[i] !== b[i]) return i;
+  return n;
+}
+
+main();

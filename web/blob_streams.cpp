@@ -1,0 +1,45 @@
+#include "blob_streams.h"
+
+#include <emscripten.h>
+
+// The worker's script sets Module.velvaneInput, Module.velvaneOutput and
+// Module.velvaneProgress before each conversion (see worker.js).
+
+EM_JS(int, velvane_open_input, (), { return Module.velvaneInput.open() ? 1 : 0; });
+
+EM_JS(int, velvane_read_input, (char* buffer, std::size_t capacity),
+      { return Module.velvaneInput.read(HEAPU8, buffer, capacity); });
+
+EM_JS(double, velvane_input_size, (), { return Module.velvaneInput.size; });
+
+EM_JS(int, velvane_write_output, (const char* bytes, std::size_t count),
+      { return Module.velvaneOutput.write(HEAPU8.subarray(bytes, bytes + count)) ? 1 : 0; });
+
+EM_JS(void, velvane_progress, (double bytesRead, double totalBytes),
+      { Module.velvaneProgress(bytesRead, totalBytes); });
+
+bool BlobSource::Open()
+{
+    return velvane_open_input() != 0;
+}
+
+std::ptrdiff_t BlobSource::ReadSome(char* buffer, std::size_t capacity)
+{
+    return velvane_read_input(buffer, capacity);
+}
+
+std::optional<std::uint64_t> BlobSource::TotalBytes() const
+{
+    return static_cast<std::uint64_t>(velvane_input_size());
+}
+
+bool BlobSink::Write(const char* bytes, std::size_t count)
+{
+    return velvane_write_output(bytes, count) != 0;
+}
+
+bool ReportProgress(std::uint64_t bytesRead, std::optional<std::uint64_t> totalBytes)
+{
+    velvane_progress(static_cast<double>(bytesRead), totalBytes ? static_cast<double>(*totalBytes) : -1.0);
+    return true;
+}

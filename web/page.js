@@ -1,0 +1,146 @@
+// The page's front end: the same controls and words as the window. The
+// conversion itself runs in a worker (worker.js), so the page stays
+// responsive; a conversion that takes a while shows its progress and can be
+// cancelled.
+'use strict';
+
+(() => {
+  // A conversion still running after this long (milliseconds) shows progress.
+  const kProgressDelay = 500;
+  // Long enough for the browser to have taken the saved page's Blob.
+  const kRevokeDelay = 60000;
+  // The next conversion's worker starts this long after the last one ended,
+  // once the browser has had time to free that one's memory.
+  const kWorkerRestartDelay = 1000;
+
+  const element = (id) => document.getElementById(id);
+  const inputFile = element('input-file');
+  const inputName = element('input-name');
+  const outputName = element('output-name');
+  const messageBox = element('message');
+  const progressBox = element('progress');
+  const progressBar = element('progress-bar');
+
+  const workerUrl = URL.createObjectURL(
+    new Blob([element('worker-source').textContent], { type: 'text/javascript' }));
+  let worker = new Worker(workerUrl);
+  let workerTimer = 0;
+  let chosen = null;
+  let running = null;
+
+  // "bookmarks.adr" is saved as "bookmarks.html"; a leading dot starts no extension.
+  function pageName(fileName) {
+    const dot = fileName.lastIndexOf('.');
+    return (dot > 0 ? fileName.slice(0, dot) : fileName) + '.html';
+  }
+
+  // A conversion that is running keeps the file and name it started with.
+  function choose(file) {
+    if (!file) return;
+    // The size as chosen: the worker reads exactly this much or fails.
+    chosen = { file, size: file.size };
+    inputName.textContent = file.name;
+    inputName.title = file.name;
+    outputName.value = pageName(file.name);
+  }
+
+  function showMessage(text) {
+    element('message-text').textContent = text;
+    messageBox.showModal();
+    element('message-ok').focus();
+  }
+
+  function save(page, name) {
+    const url = URL.createObjectURL(page);
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), kRevokeDelay);
+  }
+
+  // Ends the running conversion's worker, whatever its outcome, and readies
+  // a fresh one a little later, so that no memory or state carries over.
+  function finish() {
+    clearTimeout(running.timer);
+    running = null;
+    if (progressBox.open) progressBox.close();
+    worker.terminate();
+    worker = null;
+    workerTimer = setTimeout(() => {
+      worker = worker || new Worker(workerUrl);
+    }, kWorkerRestartDelay);
+  }
+
+  function convert() {
+    if (running) return;
+    const name = outputName.value;
+    clearTimeout(workerTimer);
+    worker = worker || new Worker(workerUrl);
+    running = {
+      timer: setTimeout(() => {
+        progressBar.value = 0;
+        progressBox.showModal();
+        element('cancel-button').focus();
+      }, kProgressDelay),
+    };
+    worker.onmessage = ({ data }) => {
+      if ('progress' in data) {
+        progressBar.value = data.progress;
+        return;
+      }
+      finish();
+      if (data.page) save(data.page, name);
+      else showMessage(data.message);
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      finish();
+      showMessage(event.message || 'The converter stopped unexpectedly');
+    };
+    worker.postMessage({
+      file: chosen && chosen.file,
+      size: chosen ? chosen.size : 0,
+      outputNamed: name.trim() !== '',
+    });
+  }
+
+  function cancel() {
+    if (running) finish();
+    element('convert-button').focus();
+  }
+
+  element('input-button').addEventListener('click', () => inputFile.click());
+  inputFile.addEventListener('change', () => {
+    choose(inputFile.files[0]);
+    inputFile.value = '';
+  });
+  element('panel').addEventListener('submit', (event) => {
+    event.preventDefault();
+    convert();
+  });
+  element('help-button').addEventListener('click', () => showMessage(element('credit').content.textContent));
+  element('message-ok').addEventListener('click', () => messageBox.close());
+  element('cancel-button').addEventListener('click', cancel);
+  // Escape on the progress dialog cancels the conversion, not just the dialog.
+  progressBox.addEventListener('cancel', (event) => {
+    event.preventDefault();
+    cancel();
+  });
+
+  // A file dropped anywhere on the page is chosen as the input.
+  document.addEventListener('dragover', (event) => {
+    if (!event.dataTransfer.types.includes('Files')) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'copy';
+  });
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    choose(event.dataTransfer.files[0]);
+  });
+
+  element('input-button').focus();
+})();
