@@ -1,8 +1,8 @@
 #include "convert_streams.h"
 
 #include <new>
-#include <string>
 
+#include "field_value.h"
 #include "hotlist_reader.h"
 #include "output_stream.h"
 #include "page_writer.h"
@@ -17,8 +17,8 @@ LineClass ConvertLines(HotlistReader& reader, OutputStream& stream)
 {
     // Name and url are never cleared: a record without a field of its own
     // takes the value that the last such field left.
-    std::string name;
-    std::string url;
+    FieldValue name;
+    FieldValue url;
     PendingKind pending = PendingKind::None;
 
     WritePageHead(stream);

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "byte_scan.h"
+#include "scan_path.h"
 
 namespace {
 
@@ -21,16 +22,10 @@ constexpr std::array<Replacement, 256> MakeReplacements()
     table['<'] = {"&lt;", 4};
     table['>'] = {"&gt;", 4};
     table['"'] = {"&quot;", 6};
-    table['\n'] = {"\r\n", 2};
     return table;
 }
 
 constexpr std::array<Replacement, 256> kReplacements = MakeReplacements();
-
-// The most one input byte can grow to, and the slack that whole-block and
-// whole-replacement copies may write past the escaped text.
-constexpr std::size_t kMaxGrowth = 6;
-constexpr std::size_t kSlack = 16;
 
 char* PutReplacement(char* out, char c)
 {
@@ -40,26 +35,41 @@ char* PutReplacement(char* out, char c)
 }
 
 // Writes the escaped bytes of [p, end) at out, which has room for
-// kMaxGrowth bytes per input byte and kSlack more; returns the new end.
-char* EscapeInto(char* out, const char* p, const char* const end)
+// kMaxGrowth bytes per input byte and sixteen more; returns the new end.
+// Reads up to fifteen bytes past end.
+char* EscapeInto(char* out, const char* p, const char* const end, bool plain)
 {
 #if defined(__SSE2__)
-    // Each block is stored whole, then the output stops at its first byte to
-    // replace, if any, and goes on after it.
-    while (end - p >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-        const unsigned mask = byte_scan::BlockMask<'&', '<', '>', '"', '\n'>(p);
-        if (mask == 0) {
-            p += 16;
-            out += 16;
-            continue;
+    if (!plain) {
+        // & and " differ from each other only in bit 2, < and > only in bit 1.
+        const __m128i ampersandOrQuote = _mm_set1_epi8('&');
+        const __m128i bit2 = _mm_set1_epi8(4);
+        const __m128i greaterOrLess = _mm_set1_epi8('>');
+        const __m128i bit1 = _mm_set1_epi8(2);
+        // Each block is stored whole, then the output stops at its first byte
+        // to replace, if any, and goes on after it.
+        while (p < end) {
+            const __m128i block = byte_scan::Load16(p);
+            byte_scan::Store16(out, block);
+            const std::ptrdiff_t left = end - p;
+            const unsigned special =
+                byte_scan::Bits(_mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(block, bit2), ampersandOrQuote),
+                                             _mm_cmpeq_epi8(_mm_or_si128(block, bit1), greaterOrLess))) &
+                byte_scan::Valid(left);
+            if (special == 0) {
+                const std::ptrdiff_t step = left < 16 ? left : 16;
+                p += step;
+                out += step;
+                continue;
+            }
+            const int clean = __builtin_ctz(special);
+            out = PutReplacement(out + clean, p[clean]);
+            p += clean + 1;
         }
-        const int clean = __builtin_ctz(mask);
-        out = PutReplacement(out + clean, p[clean]);
-        p += clean + 1;
+        return out;
     }
 #endif
+    (void)plain;
     for (; p != end; ++p) {
         if (kReplacements[static_cast<unsigned char>(*p)].size != 0) {
             out = PutReplacement(out, *p);
@@ -72,18 +82,29 @@ char* EscapeInto(char* out, const char* p, const char* const end)
 
 } // namespace
 
-OutputStream::OutputStream(ByteSink& sink) : sink_(sink), buffer_(new char[kCapacity]) {}
+OutputStream::OutputStream(ByteSink& sink)
+    : sink_(sink), plain_(ActiveScanPath() == ScanPath::Plain), buffer_(new char[kCapacity + kSlack])
+{
+}
 
-void OutputStream::WriteEscaped(std::string_view value)
+void OutputStream::PutEscapedReserved(const FieldValue& value)
+{
+    char* const begin = buffer_.get() + used_;
+    used_ += static_cast<std::size_t>(EscapeInto(begin, value.data(), value.data() + value.size(), plain_) - begin);
+}
+
+void OutputStream::WriteEscaped(const FieldValue& value)
 {
     // Escaped straight into the buffer, in pieces that fit at their worst.
-    constexpr std::size_t kPiece = (kCapacity - kSlack) / kMaxGrowth;
-    while (!value.empty()) {
-        const std::size_t piece = std::min(value.size(), kPiece);
-        if (piece * kMaxGrowth + kSlack > kCapacity - used_) Drain();
-        const char* const begin = buffer_.get() + used_;
-        used_ += EscapeInto(buffer_.get() + used_, value.data(), value.data() + piece) - begin;
-        value.remove_prefix(piece);
+    constexpr std::size_t kPiece = kCapacity / kMaxGrowth;
+    const char* p = value.data();
+    const char* const end = p + value.size();
+    while (p != end) {
+        const std::size_t piece = std::min(static_cast<std::size_t>(end - p), kPiece);
+        if (piece * kMaxGrowth > kCapacity - used_) Drain();
+        char* const begin = buffer_.get() + used_;
+        used_ += static_cast<std::size_t>(EscapeInto(begin, p, p + piece, plain_) - begin);
+        p += piece;
     }
 }
 

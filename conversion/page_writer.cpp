@@ -12,6 +12,12 @@ constexpr PageText kLinkStart("<DT><A HREF=\"");
 constexpr PageText kLinkMiddle("\">");
 constexpr PageText kLinkEnd("</A>\n");
 
+// Most entries are written after one check for room at their worst.
+bool FitsAtOnce(std::size_t valueBytes)
+{
+    return valueBytes <= OutputStream::kReservedValues;
+}
+
 } // namespace
 
 void WritePageHead(OutputStream& stream)
@@ -21,17 +27,34 @@ void WritePageHead(OutputStream& stream)
     stream.Write(kListStart);
 }
 
-void WriteEntry(OutputStream& stream, PendingKind kind, std::string_view name, std::string_view url)
+void WriteEntry(OutputStream& stream, PendingKind kind, const FieldValue& name, const FieldValue& url)
 {
     switch (kind) {
     case PendingKind::None:
         return;
     case PendingKind::Folder:
+        if (FitsAtOnce(name.size())) {
+            stream.Reserve(kFolderStart.size + OutputStream::kMaxGrowth * name.size() + kFolderEnd.size);
+            stream.PutReserved(kFolderStart);
+            stream.PutEscapedReserved(name);
+            stream.PutReserved(kFolderEnd);
+            return;
+        }
         stream.Write(kFolderStart);
         stream.WriteEscaped(name);
         stream.Write(kFolderEnd);
         return;
     case PendingKind::Link:
+        if (FitsAtOnce(name.size()) && FitsAtOnce(url.size() + name.size())) {
+            stream.Reserve(kLinkStart.size + kLinkMiddle.size + kLinkEnd.size +
+                           OutputStream::kMaxGrowth * (url.size() + name.size()));
+            stream.PutReserved(kLinkStart);
+            stream.PutEscapedReserved(url);
+            stream.PutReserved(kLinkMiddle);
+            stream.PutEscapedReserved(name);
+            stream.PutReserved(kLinkEnd);
+            return;
+        }
         stream.Write(kLinkStart);
         stream.WriteEscaped(url);
         stream.Write(kLinkMiddle);
