@@ -1,5 +1,6 @@
 // velvane-bench-run STDOUT_PATH COMMAND [ARGS...]: runs COMMAND with its
-// standard output sent to STDOUT_PATH and prints "SECONDS PEAK_KIB".
+// standard output sent to STDOUT_PATH and prints "SECONDS PEAK_KIB USER SYSTEM":
+// the time it took, its peak resident memory, and the processor time it used.
 //
 // A small, statically linked parent, so that what the kernel reports as the
 // child's peak resident memory is the child's own: a child started from a
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "velvane-bench-run: %s failed\n", argv[2]);
         return 1;
     }
-    std::printf("%.6f %ld\n", seconds, usage.ru_maxrss);
+    const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    std::printf("%.6f %ld %.6f %.6f\n", seconds, usage.ru_maxrss, cpu(usage.ru_utime), cpu(usage.ru_stime));
     return 0;
 }

@@ -1,54 +1,12 @@
 #include "hotlist_reader.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
-#include "byte_scan.h"
 #include "scan_path.h"
+
+using namespace hotlist_head;
 
 namespace {
 
 constexpr char kEndOfFileMark = 0x1A;
-
-// Up to eight bytes read as one little-endian number, so that a keyword
-// test is one comparison.
-constexpr std::uint64_t Pack(std::string_view bytes)
-{
-    std::uint64_t packed = 0;
-    for (std::size_t i = bytes.size(); i-- > 0;) packed = packed << 8 | static_cast<unsigned char>(bytes[i]);
-    return packed;
-}
-
-// The low `bytes` bytes, for bytes of at most seven.
-constexpr std::uint64_t Low(std::size_t bytes)
-{
-    return (std::uint64_t{1} << (8 * bytes)) - 1;
-}
-
-constexpr std::uint64_t kFolderStart = Pack("#FOLDER");
-constexpr std::uint64_t kLinkStart = Pack("#URL");
-constexpr std::uint64_t kNameField = Pack("NAME=");
-constexpr std::uint64_t kUrlField = Pack("URL=");
-
-// Eight bytes as one number, first byte lowest, as Pack builds them.
-std::uint64_t Load8(const char* p)
-{
-    std::uint64_t packed;
-    std::memcpy(&packed, p, 8);
-    if constexpr (std::endian::native == std::endian::big) packed = __builtin_bswap64(packed);
-    return packed;
-}
-
-// True if any of the first `bytes` (at most seven) of packed is a CR or a NUL.
-// The test can also fire on a byte after a true find, never before one.
-bool HeadHasCrOrNul(std::uint64_t packed, std::size_t bytes)
-{
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighs = 0x8080808080808080;
-    const std::uint64_t crs = packed ^ (kOnes * '\r');
-    return (((packed - kOnes) & ~packed) | ((crs - kOnes) & ~crs)) & kHighs & Low(bytes);
-}
 
 } // namespace
 
@@ -63,66 +21,18 @@ HotlistReader::HotlistReader(ByteSource& source, const ConvertProgress& progress
 {
 }
 
-LineClass HotlistReader::Next()
+LineClass HotlistReader::NextStretch()
 {
-    for (;;) {
-        if (nextFeed_ == feedCount_) {
-            if (scanned_ < end_) {
-                // List the line feeds of the next stretch of the buffer.
-                const std::size_t to = end_ - scanned_ > kWindow ? scanned_ + kWindow : end_;
-                feedCount_ = findLineFeeds_(buffer_.get(), scanned_, to, lineFeeds_.get());
-                nextFeed_ = 0;
-                scanned_ = to;
-                continue;
-            }
-            // No whole line is left in the buffer.
-            const LineClass line = LineAcrossBuffers();
-            scanned_ = pos_;
-            if (line != LineClass::Ignored) return line;
-            continue;
-        }
-        const char* const line = buffer_.get() + pos_;
-        const std::uint32_t lineFeed = lineFeeds_[nextFeed_++];
-        pos_ = lineFeed + 1;
-        const LineClass meaning = WholeLine(line, buffer_.get() + lineFeed);
-        if (meaning != LineClass::Ignored) return meaning;
+    if (scanned_ < end_) {
+        const std::size_t to = end_ - scanned_ > kWindow ? scanned_ + kWindow : end_;
+        nextFeed_ = lineFeeds_.get();
+        feedEnd_ = nextFeed_ + findLineFeeds_(buffer_.get(), scanned_, to, lineFeeds_.get());
+        scanned_ = to;
+        return LineClass::Ignored;
     }
-}
-
-inline bool HotlistReader::AppendText(const char* begin, const char* end)
-{
-    return byte_scan::AppendText(value_, begin, end, plain_);
-}
-
-// A line that lies whole in the buffer. Its head is usually its first bytes
-// as they stand, with at most the CR of its CR LF after them.
-inline LineClass HotlistReader::WholeLine(const char* line, const char* lineFeed)
-{
-    const char* end = lineFeed;
-    if (end != line && end[-1] == '\r') --end;
-    const std::size_t length = static_cast<std::size_t>(end - line);
-    const std::size_t headLength = length < kHeadLength ? length : kHeadLength;
-    const std::uint64_t packed = Load8(line);
-    if (HeadHasCrOrNul(packed, headLength)) return OddLine(line, lineFeed);
-    const std::uint64_t head = packed & Low(headLength);
-    // A keyword matches only where the line is long enough: the bytes after
-    // the head's length are zero, and no keyword byte is.
-    if ((head & Low(7)) == kFolderStart) return LineClass::FolderStart;
-    if ((head & Low(4)) == kLinkStart) return LineClass::LinkStart;
-    // Fields skip exactly one leading byte, whatever it is.
-    const std::uint64_t afterFirst = head >> 8;
-    if ((afterFirst & Low(5)) == kNameField) {
-        value_.Clear();
-        AppendText(line + 6, end);
-        return LineClass::NameField;
-    }
-    if ((afterFirst & Low(4)) == kUrlField) {
-        value_.Clear();
-        AppendText(line + 5, end);
-        return LineClass::UrlField;
-    }
-    if ((head & 0xFF) == '-') return LineClass::FolderEnd;
-    return LineClass::Ignored;
+    const LineClass line = LineAcrossBuffers();
+    scanned_ = pos_;
+    return line;
 }
 
 // A whole line with a CR or a NUL among its first bytes.

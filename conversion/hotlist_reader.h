@@ -1,10 +1,14 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
 
+#include "byte_scan.h"
 #include "byte_stream.h"
 #include "convert_progress.h"
 #include "field_value.h"
@@ -39,6 +43,8 @@ public:
     HotlistReader(const HotlistReader&) = delete;
     HotlistReader& operator=(const HotlistReader&) = delete;
 
+    // Inline, with its common case: the conversion calls it for every line
+    // that means something.
     LineClass Next();
     // The value of the field that Next() returned last. Swapping it out keeps
     // both buffers warm, so nothing is allocated per line.
@@ -56,6 +62,10 @@ private:
     static constexpr std::size_t kHeadLength = 7;
 
     enum class HeadStop { Full, LineFeed, Nul, EndOfInput };
+    // Lists the line feeds of the next stretch of the buffer, or, with none
+    // left there, reads the line that runs past it; Ignored if that line means
+    // nothing.
+    LineClass NextStretch();
     LineClass WholeLine(const char* line, const char* lineFeed);
     LineClass OddLine(const char* line, const char* lineFeed);
     // Reads the first length bytes at head, which has eight readable; sets
@@ -63,7 +73,10 @@ private:
     LineClass Classify(const char* head, std::size_t length);
     LineClass LineAcrossBuffers();
     // Appends text to value_, dropping CRs; false once a NUL has cut it.
-    bool AppendText(const char* begin, const char* end);
+    bool AppendText(const char* begin, const char* end)
+    {
+        return byte_scan::AppendText(value_, begin, end, plain_);
+    }
     bool Refill();
     int GetByte();
     void AppendRestOfLine();
@@ -80,10 +93,111 @@ private:
     std::size_t pos_ = 0;       // the next line's start
     std::size_t end_ = 0;       // the end of the input in the buffer
     std::size_t scanned_ = 0;   // line feeds before this are listed
-    std::size_t nextFeed_ = 0;  // the next listed line feed
-    std::size_t feedCount_ = 0;
+    const std::uint32_t* nextFeed_ = nullptr; // the next listed line feed
+    const std::uint32_t* feedEnd_ = nullptr;
     bool lastBuffer_ = false; // end of file or 0x1A seen: read no more
     bool readFailed_ = false;
     bool cancelled_ = false;
     FieldValue value_;
 };
+
+namespace hotlist_head {
+
+// Up to eight bytes read as one little-endian number, so that a keyword
+// test is one comparison.
+constexpr std::uint64_t Pack(std::string_view bytes)
+{
+    std::uint64_t packed = 0;
+    for (std::size_t i = bytes.size(); i-- > 0;) packed = packed << 8 | static_cast<unsigned char>(bytes[i]);
+    return packed;
+}
+
+// The low `bytes` bytes, for bytes of at most seven.
+constexpr std::uint64_t Low(std::size_t bytes)
+{
+    return (std::uint64_t{1} << (8 * bytes)) - 1;
+}
+
+constexpr std::uint64_t kFolderStart = Pack("#FOLDER");
+constexpr std::uint64_t kLinkStart = Pack("#URL");
+constexpr std::uint64_t kNameField = Pack("NAME=");
+constexpr std::uint64_t kUrlField = Pack("URL=");
+
+// Eight bytes as one number, first byte lowest, as Pack builds them.
+inline std::uint64_t Load8(const char* p)
+{
+    std::uint64_t packed;
+    std::memcpy(&packed, p, 8);
+    if constexpr (std::endian::native == std::endian::big) packed = __builtin_bswap64(packed);
+    return packed;
+}
+
+// True if any of the first `bytes` (at most seven) of packed is a CR or a NUL.
+// The test can also fire on a byte after a true find, never before one.
+inline bool HasCrOrNul(std::uint64_t packed, std::size_t bytes)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    const std::uint64_t crs = packed ^ (kOnes * '\r');
+    return (((packed - kOnes) & ~packed) | ((crs - kOnes) & ~crs)) & kHighs & Low(bytes);
+}
+
+} // namespace hotlist_head
+
+inline LineClass HotlistReader::Next()
+{
+    for (;;) {
+        // Kept in registers over the run of lines that mean nothing.
+        const char* const buffer = buffer_.get();
+        const std::uint32_t* feed = nextFeed_;
+        const std::uint32_t* const feedEnd = feedEnd_;
+        const char* line = buffer + pos_;
+        while (feed != feedEnd) {
+            const char* const lineFeed = buffer + *feed++;
+            const LineClass meaning = WholeLine(line, lineFeed);
+            line = lineFeed + 1;
+            if (meaning != LineClass::Ignored) {
+                nextFeed_ = feed;
+                pos_ = static_cast<std::size_t>(line - buffer);
+                return meaning;
+            }
+        }
+        nextFeed_ = feed;
+        pos_ = static_cast<std::size_t>(line - buffer);
+        const LineClass meaning = NextStretch();
+        if (meaning != LineClass::Ignored) return meaning;
+    }
+}
+
+// A line that lies whole in the buffer. Its head is usually its first bytes
+// as they stand, with at most the CR of its CR LF after them.
+inline LineClass HotlistReader::WholeLine(const char* line, const char* lineFeed)
+{
+    using namespace hotlist_head;
+    const char* end = lineFeed;
+    if (end != line && end[-1] == '\r') --end;
+    const std::size_t length = static_cast<std::size_t>(end - line);
+    const std::size_t headLength = length < kHeadLength ? length : kHeadLength;
+    const std::uint64_t packed = Load8(line);
+    if (HasCrOrNul(packed, headLength)) [[unlikely]]
+        return OddLine(line, lineFeed);
+    const std::uint64_t head = packed & Low(headLength);
+    // A keyword matches only where the line is long enough: the bytes after
+    // the head's length are zero, and no keyword byte is.
+    if ((head & Low(7)) == kFolderStart) return LineClass::FolderStart;
+    if ((head & Low(4)) == kLinkStart) return LineClass::LinkStart;
+    // Fields skip exactly one leading byte, whatever it is.
+    const std::uint64_t afterFirst = head >> 8;
+    if ((afterFirst & Low(5)) == kNameField) {
+        value_.Clear();
+        AppendText(line + 6, end);
+        return LineClass::NameField;
+    }
+    if ((afterFirst & Low(4)) == kUrlField) {
+        value_.Clear();
+        AppendText(line + 5, end);
+        return LineClass::UrlField;
+    }
+    if ((head & 0xFF) == '-') return LineClass::FolderEnd;
+    return LineClass::Ignored;
+}

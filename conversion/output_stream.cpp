@@ -36,7 +36,7 @@ char* PutReplacement(char* out, char c)
 
 // Writes the escaped bytes of [p, end) at out, which has room for
 // kMaxGrowth bytes per input byte and sixteen more; returns the new end.
-// Reads up to fifteen bytes past end.
+// Reads up to 31 bytes past end.
 char* EscapeInto(char* out, const char* p, const char* const end, bool plain)
 {
 #if defined(__SSE2__)
@@ -46,25 +46,28 @@ char* EscapeInto(char* out, const char* p, const char* const end, bool plain)
         const __m128i bit2 = _mm_set1_epi8(4);
         const __m128i greaterOrLess = _mm_set1_epi8('>');
         const __m128i bit1 = _mm_set1_epi8(2);
-        // Each block is stored whole, then the output stops at its first byte
-        // to replace, if any, and goes on after it.
+        // Each block is stored whole; where it holds bytes to replace, the
+        // clean bytes after each replacement are stored again behind it.
         while (p < end) {
             const __m128i block = byte_scan::Load16(p);
             byte_scan::Store16(out, block);
             const std::ptrdiff_t left = end - p;
-            const unsigned special =
+            const std::ptrdiff_t size = left < 16 ? left : 16;
+            unsigned special =
                 byte_scan::Bits(_mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(block, bit2), ampersandOrQuote),
                                              _mm_cmpeq_epi8(_mm_or_si128(block, bit1), greaterOrLess))) &
                 byte_scan::Valid(left);
-            if (special == 0) {
-                const std::ptrdiff_t step = left < 16 ? left : 16;
-                p += step;
-                out += step;
-                continue;
+            std::ptrdiff_t done = 0; // bytes of the block written so far
+            while (special != 0) {
+                const int at = __builtin_ctz(special);
+                special &= special - 1;
+                out += at - done;
+                out = PutReplacement(out, p[at]);
+                done = at + 1;
+                byte_scan::Store16(out, byte_scan::Load16(p + done));
             }
-            const int clean = __builtin_ctz(special);
-            out = PutReplacement(out + clean, p[clean]);
-            p += clean + 1;
+            out += size - done;
+            p += size;
         }
         return out;
     }
