@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "field_value.h"
 #include "hotlist_reader.h"
 #include "output_stream.h"
 #include "page_writer.h"
@@ -15,10 +14,11 @@ namespace {
 // failed first.
 LineClass ConvertLines(HotlistReader& reader, OutputStream& stream)
 {
-    // Name and url are never cleared: a record without a field of its own
-    // takes the value that the last such field left.
-    FieldValue name;
-    FieldValue url;
+    // The reader keeps the last name and url, which are never cleared: a
+    // record without a field of its own takes the value that the last such
+    // field left.
+    const FieldValue& name = reader.Name();
+    const FieldValue& url = reader.Url();
     PendingKind pending = PendingKind::None;
 
     WritePageHead(stream);
@@ -30,18 +30,14 @@ LineClass ConvertLines(HotlistReader& reader, OutputStream& stream)
             WriteEntry(stream, pending, name, url);
             pending = line == LineClass::FolderStart ? PendingKind::Folder : PendingKind::Link;
             break;
-        case LineClass::NameField:
-            name.swap(reader.Value());
-            break;
-        case LineClass::UrlField:
-            url.swap(reader.Value());
-            break;
         case LineClass::FolderEnd:
             WriteEntry(stream, pending, name, url);
             WriteListEnd(stream);
             pending = PendingKind::None;
             break;
         case LineClass::Ignored:
+        case LineClass::NameField:
+        case LineClass::UrlField:
             break;
         case LineClass::Cancelled:
             return line;

@@ -11,7 +11,7 @@
 // both buffers, so that nothing is allocated per line.
 class FieldValue {
 public:
-    static constexpr std::size_t kSlack = 64;
+    static constexpr std::size_t kSlack = 128;
 
     FieldValue() : bytes_(new char[kInitialCapacity + kSlack]), capacity_(kInitialCapacity) {}
     FieldValue(const FieldValue&) = delete;

@@ -14,11 +14,14 @@ HotlistReader::HotlistReader(ByteSource& source, const ConvertProgress& progress
     : source_(source),
       progress_(progress),
       findLineFeeds_(LineFeedFinderFor(ActiveScanPath())),
-      plain_(ActiveScanPath() == ScanPath::Plain),
+      appendText_(ValueKernelsFor(ActiveScanPath()).appendText),
       total_(source.TotalBytes()),
-      buffer_(new char[kCapacity + kPadding]()),
+      buffer_(new char[kCapacity + kPadding]),
       lineFeeds_(new std::uint32_t[kWindow + kLineFeedSlack])
 {
+    // Only the padding needs known bytes: touching the rest would cost a
+    // small input its time.
+    std::memset(buffer_.get() + kCapacity, 0, kPadding);
 }
 
 LineClass HotlistReader::NextStretch()
@@ -44,11 +47,19 @@ LineClass HotlistReader::OddLine(const char* line, const char* lineFeed)
     while (length < kHeadLength && p != lineFeed) {
         const char c = *p++;
         if (c == '\r') continue;
-        if (c == '\0') return Classify(head, length);
+        if (c == '\0') {
+            const LineClass meaning = Classify(head, length);
+            if (meaning == LineClass::NameField || meaning == LineClass::UrlField) Field(meaning).swap(partial_);
+            return meaning;
+        }
         head[length++] = c;
     }
     const LineClass meaning = Classify(head, length);
-    if (meaning == LineClass::NameField || meaning == LineClass::UrlField) AppendText(p, lineFeed);
+    if (meaning == LineClass::NameField || meaning == LineClass::UrlField) {
+        FieldValue& value = Field(meaning);
+        value.swap(partial_);
+        AppendText(value, p, lineFeed);
+    }
     return meaning;
 }
 
@@ -60,11 +71,11 @@ LineClass HotlistReader::Classify(const char* head, std::size_t length)
     if (length >= 7 && (packed & Low(7)) == kFolderStart) return LineClass::FolderStart;
     if (length >= 4 && (packed & Low(4)) == kLinkStart) return LineClass::LinkStart;
     if (length >= 6 && (afterFirst & Low(5)) == kNameField) {
-        value_.Assign(head + 6, length - 6);
+        partial_.Assign(head + 6, length - 6);
         return LineClass::NameField;
     }
     if (length >= 5 && (afterFirst & Low(4)) == kUrlField) {
-        value_.Assign(head + 5, length - 5);
+        partial_.Assign(head + 5, length - 5);
         return LineClass::UrlField;
     }
     if (head[0] == '-') return LineClass::FolderEnd;
@@ -109,6 +120,7 @@ LineClass HotlistReader::LineAcrossBuffers()
     // A line cut short by a failed read or a cancel is dropped, like everything after it.
     if (cancelled_) return LineClass::Cancelled;
     if (readFailed_) return LineClass::ReadError;
+    if (field) Field(line).swap(partial_);
     return line;
 }
 
@@ -151,7 +163,7 @@ void HotlistReader::AppendRestOfLine()
         const char* const lineFeed = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(limit - start)));
         const char* const stop = lineFeed != nullptr ? lineFeed : limit;
         pos_ = static_cast<std::size_t>(stop - buffer_.get());
-        if (!AppendText(start, stop)) {
+        if (!AppendText(partial_, start, stop)) {
             SkipRestOfLine();
             return;
         }

@@ -8,19 +8,21 @@
 #include <optional>
 #include <string_view>
 
-#include "byte_scan.h"
 #include "byte_stream.h"
 #include "convert_progress.h"
 #include "field_value.h"
 #include "line_feeds.h"
+#include "value_kernels.h"
 
 // What a line of a hotlist means.
 enum class LineClass {
-    Ignored, // empty or without meaning; Next() skips these, never returns one
-    FolderStart,
-    LinkStart,
+    // Next() takes these in passing and never returns one.
+    Ignored, // empty or without meaning
     NameField,
     UrlField,
+    // What Next() returns.
+    FolderStart,
+    LinkStart,
     FolderEnd,
     End,       // the input is exhausted: its end or a 0x1A byte
     ReadError, // reading failed; the line being read is dropped
@@ -43,12 +45,15 @@ public:
     HotlistReader(const HotlistReader&) = delete;
     HotlistReader& operator=(const HotlistReader&) = delete;
 
-    // Inline, with its common case: the conversion calls it for every line
-    // that means something.
+    // The next record start, folder end, or the end of the input. Field lines
+    // are taken in passing: their values replace Name() or Url(). Inline,
+    // with its common case: the conversion calls it for every record.
     LineClass Next();
-    // The value of the field that Next() returned last. Swapping it out keeps
-    // both buffers warm, so nothing is allocated per line.
-    FieldValue& Value() { return value_; }
+    // The values of the last name field and URL field read, empty before the
+    // first. Held here, where they are read, so that nothing is copied or
+    // allocated per line.
+    const FieldValue& Name() const { return name_; }
+    const FieldValue& Url() const { return url_; }
 
 private:
     static constexpr std::size_t kCapacity = 128 * 1024;
@@ -69,14 +74,12 @@ private:
     LineClass WholeLine(const char* line, const char* lineFeed);
     LineClass OddLine(const char* line, const char* lineFeed);
     // Reads the first length bytes at head, which has eight readable; sets
-    // value_ to the part of a field's value that lies in the head.
+    // partial_ to the part of a field's value that lies in the head.
     LineClass Classify(const char* head, std::size_t length);
+    FieldValue& Field(LineClass field) { return field == LineClass::NameField ? name_ : url_; }
     LineClass LineAcrossBuffers();
-    // Appends text to value_, dropping CRs; false once a NUL has cut it.
-    bool AppendText(const char* begin, const char* end)
-    {
-        return byte_scan::AppendText(value_, begin, end, plain_);
-    }
+    // Appends text to value, dropping CRs; false once a NUL has cut it.
+    bool AppendText(FieldValue& value, const char* begin, const char* end) { return appendText_(value, begin, end); }
     bool Refill();
     int GetByte();
     void AppendRestOfLine();
@@ -85,7 +88,7 @@ private:
     ByteSource& source_;
     const ConvertProgress& progress_;
     const LineFeedFinder findLineFeeds_;
-    const bool plain_;
+    decltype(ValueKernels::appendText) const appendText_;
     std::optional<std::uint64_t> total_;
     std::uint64_t bytesRead_ = 0;
     std::unique_ptr<char[]> buffer_;
@@ -98,7 +101,11 @@ private:
     bool lastBuffer_ = false; // end of file or 0x1A seen: read no more
     bool readFailed_ = false;
     bool cancelled_ = false;
-    FieldValue value_;
+    FieldValue name_;
+    FieldValue url_;
+    // A value read across the buffer's refills: it replaces its field only
+    // once the whole line is read.
+    FieldValue partial_;
 };
 
 namespace hotlist_head {
@@ -132,6 +139,25 @@ inline std::uint64_t Load8(const char* p)
     return packed;
 }
 
+// Which first and second bytes of a line can make it mean something: '#' and
+// '-' first, 'N' and 'U' second (after the one byte that a field skips), and a
+// CR or a NUL in either place, which moves or cuts the rest. A line whose
+// first two bytes are none of these is ignored, whatever follows.
+struct Telling {
+    bool first[256];
+    bool second[256];
+};
+
+constexpr Telling MakeTelling()
+{
+    Telling telling{};
+    for (unsigned char c : {'#', '-', '\r', '\0'}) telling.first[c] = true;
+    for (unsigned char c : {'N', 'U', '\r', '\0'}) telling.second[c] = true;
+    return telling;
+}
+
+inline constexpr Telling kTelling = MakeTelling();
+
 // True if any of the first `bytes` (at most seven) of packed is a CR or a NUL.
 // The test can also fire on a byte after a true find, never before one.
 inline bool HasCrOrNul(std::uint64_t packed, std::size_t bytes)
@@ -156,7 +182,7 @@ inline LineClass HotlistReader::Next()
             const char* const lineFeed = buffer + *feed++;
             const LineClass meaning = WholeLine(line, lineFeed);
             line = lineFeed + 1;
-            if (meaning != LineClass::Ignored) {
+            if (meaning > LineClass::UrlField) {
                 nextFeed_ = feed;
                 pos_ = static_cast<std::size_t>(line - buffer);
                 return meaning;
@@ -165,7 +191,7 @@ inline LineClass HotlistReader::Next()
         nextFeed_ = feed;
         pos_ = static_cast<std::size_t>(line - buffer);
         const LineClass meaning = NextStretch();
-        if (meaning != LineClass::Ignored) return meaning;
+        if (meaning > LineClass::UrlField) return meaning;
     }
 }
 
@@ -174,6 +200,11 @@ inline LineClass HotlistReader::Next()
 inline LineClass HotlistReader::WholeLine(const char* line, const char* lineFeed)
 {
     using namespace hotlist_head;
+    // Most lines are told apart by their first two bytes alone. For an empty
+    // line the second is the next line's first, which at worst sends it the
+    // longer way.
+    if (!kTelling.first[static_cast<unsigned char>(line[0])] && !kTelling.second[static_cast<unsigned char>(line[1])])
+        return LineClass::Ignored;
     const char* end = lineFeed;
     if (end != line && end[-1] == '\r') --end;
     const std::size_t length = static_cast<std::size_t>(end - line);
@@ -189,13 +220,13 @@ inline LineClass HotlistReader::WholeLine(const char* line, const char* lineFeed
     // Fields skip exactly one leading byte, whatever it is.
     const std::uint64_t afterFirst = head >> 8;
     if ((afterFirst & Low(5)) == kNameField) {
-        value_.Clear();
-        AppendText(line + 6, end);
+        name_.Clear();
+        AppendText(name_, line + 6, end);
         return LineClass::NameField;
     }
     if ((afterFirst & Low(4)) == kUrlField) {
-        value_.Clear();
-        AppendText(line + 5, end);
+        url_.Clear();
+        AppendText(url_, line + 5, end);
         return LineClass::UrlField;
     }
     if ((head & 0xFF) == '-') return LineClass::FolderEnd;

@@ -69,7 +69,7 @@ private:
     static constexpr std::size_t kCapacity = 128 * 1024;
     // Room past the capacity for whole-block stores that run over the end of
     // what is written.
-    static constexpr std::size_t kSlack = 64;
+    static constexpr std::size_t kSlack = 128;
     static_assert(kMaxGrowth * kReservedValues + 1024 < kCapacity);
 
     void Put(const char* bytes, std::size_t count)
@@ -86,7 +86,7 @@ private:
     void WriteAll(const char* bytes, std::size_t count);
 
     ByteSink& sink_;
-    const bool plain_;
+    char* (*const escape_)(char* out, const char* begin, const char* end);
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;
