@@ -57,7 +57,12 @@ int InMemory(const char* path)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--in-memory") == 0) return InMemory(argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--in-memory") == 0) {
+        // The scan path may be forced here, to compare them.
+        for (ScanPath path : {ScanPath::Plain, ScanPath::Sse2, ScanPath::Avx2, ScanPath::Avx512})
+            if (argc == 4 && std::strcmp(argv[3], ScanPathName(path)) == 0 && !ForceScanPath(path)) return 1;
+        return InMemory(argv[2]);
+    }
     if (argc == 2 && std::strcmp(argv[1], "--path") == 0) {
         std::printf("%s\n", ScanPathName(ActiveScanPath()));
         return 0;
