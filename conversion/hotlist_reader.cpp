@@ -14,7 +14,7 @@ HotlistReader::HotlistReader(ByteSource& source, const ConvertProgress& progress
     : source_(source),
       progress_(progress),
       findLineFeeds_(LineFeedFinderFor(ActiveScanPath())),
-      appendText_(ValueKernelsFor(ActiveScanPath()).appendText),
+      appendField_(ValueKernelsFor(ActiveScanPath()).appendField),
       total_(source.TotalBytes()),
       buffer_(new char[kCapacity + kPadding]),
       lineFeeds_(new std::uint32_t[kWindow + kLineFeedSlack])
@@ -71,11 +71,13 @@ LineClass HotlistReader::Classify(const char* head, std::size_t length)
     if (length >= 7 && (packed & Low(7)) == kFolderStart) return LineClass::FolderStart;
     if (length >= 4 && (packed & Low(4)) == kLinkStart) return LineClass::LinkStart;
     if (length >= 6 && (afterFirst & Low(5)) == kNameField) {
-        partial_.Assign(head + 6, length - 6);
+        partial_.Clear();
+        PlainValueKernels().appendField(partial_, head + 6, head + length);
         return LineClass::NameField;
     }
     if (length >= 5 && (afterFirst & Low(4)) == kUrlField) {
-        partial_.Assign(head + 5, length - 5);
+        partial_.Clear();
+        PlainValueKernels().appendField(partial_, head + 5, head + length);
         return LineClass::UrlField;
     }
     if (head[0] == '-') return LineClass::FolderEnd;

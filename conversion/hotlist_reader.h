@@ -32,7 +32,8 @@ enum class LineClass {
 // Streams a hotlist and classifies its lines one at a time.
 // CR bytes are dropped, a 0x1A byte ends the input, and a NUL byte ends a
 // line's text. A line is never split, whatever its length: only field values
-// are kept, so memory grows with the longest value, not with the file.
+// are kept, so memory grows with the longest value (escaped, six times it at
+// worst), not with the file.
 //
 // The input is read in blocks into one buffer. The line feeds of a few
 // kilobytes at a time are found with vector compares and listed, and the
@@ -50,8 +51,8 @@ public:
     // with its common case: the conversion calls it for every record.
     LineClass Next();
     // The values of the last name field and URL field read, empty before the
-    // first. Held here, where they are read, so that nothing is copied or
-    // allocated per line.
+    // first, as the page writes them: escaped when read, once, and held here,
+    // so that nothing is copied or allocated per line.
     const FieldValue& Name() const { return name_; }
     const FieldValue& Url() const { return url_; }
 
@@ -78,8 +79,9 @@ private:
     LineClass Classify(const char* head, std::size_t length);
     FieldValue& Field(LineClass field) { return field == LineClass::NameField ? name_ : url_; }
     LineClass LineAcrossBuffers();
-    // Appends text to value, dropping CRs; false once a NUL has cut it.
-    bool AppendText(FieldValue& value, const char* begin, const char* end) { return appendText_(value, begin, end); }
+    // Appends a field's text to value as the page writes it; false once a
+    // NUL has cut it.
+    bool AppendText(FieldValue& value, const char* begin, const char* end) { return appendField_(value, begin, end); }
     bool Refill();
     int GetByte();
     void AppendRestOfLine();
@@ -88,7 +90,7 @@ private:
     ByteSource& source_;
     const ConvertProgress& progress_;
     const LineFeedFinder findLineFeeds_;
-    decltype(ValueKernels::appendText) const appendText_;
+    decltype(ValueKernels::appendField) const appendField_;
     std::optional<std::uint64_t> total_;
     std::uint64_t bytesRead_ = 0;
     std::unique_ptr<char[]> buffer_;

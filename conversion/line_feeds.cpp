@@ -1,6 +1,7 @@
 #include "line_feeds.h"
 
 #include <bit>
+#include <cstring>
 
 #if VELVANE_WIDE_SCAN_PATHS
 #include <immintrin.h>
@@ -8,11 +9,16 @@
 
 namespace {
 
+// The C library's memchr, which looks at a word at a time where it can.
 std::size_t FindPlain(const char* base, std::size_t from, std::size_t to, std::uint32_t* out)
 {
     std::uint32_t* next = out;
-    for (std::size_t at = from; at < to; ++at)
-        if (base[at] == '\n') *next++ = static_cast<std::uint32_t>(at);
+    const char* const end = base + to;
+    for (const char* p = base + from; p != end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (p == nullptr) break;
+        *next++ = static_cast<std::uint32_t>(p - base);
+    }
     return static_cast<std::size_t>(next - out);
 }
 

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "byte_stream.h"
 #include "field_value.h"
 
@@ -23,16 +27,14 @@ struct PageText {
 };
 
 // Buffered writer over a byte sink that it does not own.
-// Every line feed written becomes CR LF; no other byte is translated. Values
-// hold no line feed: the reader ends a line there.
+// Every line feed of fixed text becomes CR LF; values are written as they
+// are: the reader escaped them, and they hold no line feed.
 // After the first failed write the stream stays failed and drops the rest,
 // so the caller can stop at the first failure by asking Failed().
 class OutputStream {
 public:
-    // The most one byte of a value grows to when escaped ("&quot;").
-    static constexpr std::size_t kMaxGrowth = 6;
     // Values up to this size together are written after one room check.
-    static constexpr std::size_t kReservedValues = 16 * 1024;
+    static constexpr std::size_t kReservedValues = 64 * 1024;
 
     explicit OutputStream(ByteSink& sink);
     OutputStream(const OutputStream&) = delete;
@@ -43,12 +45,11 @@ public:
     {
         Put(text.bytes, text.size);
     }
-    // A value of any size, with & < > " replaced by their HTML character references.
-    void WriteEscaped(const FieldValue& value);
+    // A value of any size.
+    void Write(const FieldValue& value) { Put(value.data(), value.size()); }
 
-    // Makes room for count bytes, count at most kMaxGrowth times
-    // kReservedValues and some text, to be written with the calls below
-    // without further checks.
+    // Makes room for count bytes, count at most kReservedValues and some
+    // text, to be written with the calls below without further checks.
     void Reserve(std::size_t count)
     {
         if (count > kCapacity - used_) Drain();
@@ -59,7 +60,20 @@ public:
         std::memcpy(buffer_.get() + used_, text.bytes, text.size);
         used_ += text.size;
     }
-    void PutEscapedReserved(const FieldValue& value);
+    void PutReserved(const FieldValue& value)
+    {
+        // Whole blocks: both the value and the buffer have room past the end.
+        char* const out = buffer_.get() + used_;
+#if defined(__SSE2__)
+        static_assert(FieldValue::kSlack >= 16 && kSlack >= 16);
+        for (std::size_t at = 0; at < value.size(); at += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + at)));
+#else
+        std::memcpy(out, value.data(), value.size());
+#endif
+        used_ += value.size();
+    }
 
     // Hands everything buffered to the sink; false if any write failed.
     bool Flush();
@@ -70,7 +84,7 @@ private:
     // Room past the capacity for whole-block stores that run over the end of
     // what is written.
     static constexpr std::size_t kSlack = 128;
-    static_assert(kMaxGrowth * kReservedValues + 1024 < kCapacity);
+    static_assert(kReservedValues + 1024 < kCapacity);
 
     void Put(const char* bytes, std::size_t count)
     {
@@ -86,7 +100,6 @@ private:
     void WriteAll(const char* bytes, std::size_t count);
 
     ByteSink& sink_;
-    char* (*const escape_)(char* out, const char* begin, const char* end);
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;

@@ -34,31 +34,30 @@ void WriteEntry(OutputStream& stream, PendingKind kind, const FieldValue& name, 
         return;
     case PendingKind::Folder:
         if (FitsAtOnce(name.size())) {
-            stream.Reserve(kFolderStart.size + OutputStream::kMaxGrowth * name.size() + kFolderEnd.size);
+            stream.Reserve(kFolderStart.size + name.size() + kFolderEnd.size);
             stream.PutReserved(kFolderStart);
-            stream.PutEscapedReserved(name);
+            stream.PutReserved(name);
             stream.PutReserved(kFolderEnd);
             return;
         }
         stream.Write(kFolderStart);
-        stream.WriteEscaped(name);
+        stream.Write(name);
         stream.Write(kFolderEnd);
         return;
     case PendingKind::Link:
         if (FitsAtOnce(name.size()) && FitsAtOnce(url.size() + name.size())) {
-            stream.Reserve(kLinkStart.size + kLinkMiddle.size + kLinkEnd.size +
-                           OutputStream::kMaxGrowth * (url.size() + name.size()));
+            stream.Reserve(kLinkStart.size + url.size() + kLinkMiddle.size + name.size() + kLinkEnd.size);
             stream.PutReserved(kLinkStart);
-            stream.PutEscapedReserved(url);
+            stream.PutReserved(url);
             stream.PutReserved(kLinkMiddle);
-            stream.PutEscapedReserved(name);
+            stream.PutReserved(name);
             stream.PutReserved(kLinkEnd);
             return;
         }
         stream.Write(kLinkStart);
-        stream.WriteEscaped(url);
+        stream.Write(url);
         stream.Write(kLinkMiddle);
-        stream.WriteEscaped(name);
+        stream.Write(name);
         stream.Write(kLinkEnd);
         return;
     }

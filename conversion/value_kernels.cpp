@@ -39,9 +39,11 @@ constexpr std::array<Replacement, 256> kReplacements = MakeReplacements();
     return out + replacement.size;
 }
 
-bool AppendTextPlain(FieldValue& value, const char* begin, const char* end)
+// Every byte written costs a test here: for other processors, and for the
+// few bytes of a line's head.
+bool AppendFieldPlain(FieldValue& value, const char* begin, const char* end)
 {
-    char* const start = value.Room(static_cast<std::size_t>(end - begin));
+    char* const start = value.Room(kMaxGrowth * static_cast<std::size_t>(end - begin));
     char* out = start;
     bool cut = false;
     for (const char* p = begin; p != end; ++p) {
@@ -50,22 +52,14 @@ bool AppendTextPlain(FieldValue& value, const char* begin, const char* end)
             cut = true;
             break;
         }
-        *out++ = *p;
-    }
-    value.Grow(static_cast<std::size_t>(out - start));
-    return !cut;
-}
-
-char* EscapePlain(char* out, const char* p, const char* end)
-{
-    for (; p != end; ++p) {
         if (kReplacements[static_cast<unsigned char>(*p)].size != 0) {
             out = PutReplacement(out, *p);
         } else {
             *out++ = *p;
         }
     }
-    return out;
+    value.Grow(static_cast<std::size_t>(out - start));
+    return !cut;
 }
 
 #if VELVANE_WIDE_SCAN_PATHS
@@ -168,16 +162,21 @@ struct K {
 
 } // namespace
 
+ValueKernels PlainValueKernels()
+{
+    return {AppendFieldPlain};
+}
+
 ValueKernels ValueKernelsFor(ScanPath path)
 {
 #if VELVANE_WIDE_SCAN_PATHS
     switch (path) {
     case ScanPath::Plain: break;
-    case ScanPath::Sse2: return {sse2::AppendText, sse2::Escape};
-    case ScanPath::Avx2: return {avx2::AppendText, avx2::Escape};
-    case ScanPath::Avx512: return {avx512::AppendText, avx512::Escape};
+    case ScanPath::Sse2: return {sse2::AppendField};
+    case ScanPath::Avx2: return {avx2::AppendField};
+    case ScanPath::Avx512: return {avx512::AppendField};
     }
 #endif
     (void)path;
-    return {AppendTextPlain, EscapePlain};
+    return {AppendFieldPlain};
 }
