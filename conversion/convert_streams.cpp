@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "block_size.h"
 #include "hotlist_reader.h"
 #include "output_stream.h"
 #include "page_writer.h"
@@ -57,7 +58,7 @@ ConvertResult ConvertStreams(ByteSource& source, ByteSink& sink, const ConvertPr
 {
     try {
         HotlistReader reader(source, progress);
-        OutputStream stream(sink);
+        OutputStream stream(sink, BlockSizeFor(source.TotalBytes()));
         const LineClass end = ConvertLines(reader, stream);
         if (end == LineClass::Cancelled) return ConvertResult::Cancelled;
         if (!stream.Flush()) return ConvertResult::OutputNotWritten;

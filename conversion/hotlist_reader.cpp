@@ -1,5 +1,6 @@
 #include "hotlist_reader.h"
 
+#include "block_size.h"
 #include "scan_path.h"
 
 using namespace hotlist_head;
@@ -16,12 +17,13 @@ HotlistReader::HotlistReader(ByteSource& source, const ConvertProgress& progress
       findLineFeeds_(LineFeedFinderFor(ActiveScanPath())),
       appendField_(ValueKernelsFor(ActiveScanPath()).appendField),
       total_(source.TotalBytes()),
-      buffer_(new char[kCapacity + kPadding]),
+      capacity_(BlockSizeFor(total_)),
+      buffer_(new char[capacity_ + kPadding]),
       lineFeeds_(new std::uint32_t[kWindow + kLineFeedSlack])
 {
     // Only the padding needs known bytes: touching the rest would cost a
     // small input its time.
-    std::memset(buffer_.get() + kCapacity, 0, kPadding);
+    std::memset(buffer_.get() + capacity_, 0, kPadding);
 }
 
 LineClass HotlistReader::NextStretch()
@@ -134,7 +136,7 @@ bool HotlistReader::Refill()
         lastBuffer_ = true;
         return false;
     }
-    const std::ptrdiff_t count = source_.ReadSome(buffer_.get(), kCapacity);
+    const std::ptrdiff_t count = source_.ReadSome(buffer_.get(), capacity_);
     pos_ = 0;
     end_ = 0;
     if (count <= 0) {

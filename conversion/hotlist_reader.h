@@ -57,7 +57,6 @@ public:
     const FieldValue& Url() const { return url_; }
 
 private:
-    static constexpr std::size_t kCapacity = 128 * 1024;
     // Readable bytes past the buffer's end, for whole-block loads.
     static constexpr std::size_t kPadding = 64;
     // The stretch of the buffer whose line feeds are listed at a time: small
@@ -93,6 +92,7 @@ private:
     decltype(ValueKernels::appendField) const appendField_;
     std::optional<std::uint64_t> total_;
     std::uint64_t bytesRead_ = 0;
+    const std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;
     std::unique_ptr<std::uint32_t[]> lineFeeds_; // offsets in buffer_
     std::size_t pos_ = 0;       // the next line's start

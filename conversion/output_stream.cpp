@@ -1,7 +1,9 @@
 #include "output_stream.h"
 
-OutputStream::OutputStream(ByteSink& sink)
-    : sink_(sink), buffer_(new char[kCapacity + kSlack])
+OutputStream::OutputStream(ByteSink& sink, std::size_t capacity)
+    : sink_(sink),
+      capacity_(capacity < kSmallestCapacity ? kSmallestCapacity : capacity),
+      buffer_(new char[capacity_ + kSlack])
 {
 }
 
@@ -14,7 +16,7 @@ bool OutputStream::Flush()
 void OutputStream::PutLarge(const char* bytes, std::size_t count)
 {
     Drain();
-    if (count >= kCapacity) {
+    if (count >= capacity_) {
         WriteAll(bytes, count);
         return;
     }

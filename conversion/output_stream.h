@@ -34,9 +34,10 @@ struct PageText {
 class OutputStream {
 public:
     // Values up to this size together are written after one room check.
-    static constexpr std::size_t kReservedValues = 64 * 1024;
+    static constexpr std::size_t kReservedValues = 8 * 1024;
 
-    explicit OutputStream(ByteSink& sink);
+    // Buffers capacity bytes, at least kSmallestCapacity.
+    OutputStream(ByteSink& sink, std::size_t capacity);
     OutputStream(const OutputStream&) = delete;
     OutputStream& operator=(const OutputStream&) = delete;
 
@@ -52,7 +53,7 @@ public:
     // text, to be written with the calls below without further checks.
     void Reserve(std::size_t count)
     {
-        if (count > kCapacity - used_) Drain();
+        if (count > capacity_ - used_) Drain();
     }
     template <std::size_t N>
     void PutReserved(const PageText<N>& text)
@@ -80,15 +81,15 @@ public:
     bool Failed() const { return failed_; }
 
 private:
-    static constexpr std::size_t kCapacity = 128 * 1024;
+    static constexpr std::size_t kSmallestCapacity = 16 * 1024;
     // Room past the capacity for whole-block stores that run over the end of
     // what is written.
     static constexpr std::size_t kSlack = 128;
-    static_assert(kReservedValues + 1024 < kCapacity);
+    static_assert(kReservedValues + 1024 < kSmallestCapacity);
 
     void Put(const char* bytes, std::size_t count)
     {
-        if (count <= kCapacity - used_) {
+        if (count <= capacity_ - used_) {
             std::memcpy(buffer_.get() + used_, bytes, count);
             used_ += count;
         } else {
@@ -100,6 +101,7 @@ private:
     void WriteAll(const char* bytes, std::size_t count);
 
     ByteSink& sink_;
+    const std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;
