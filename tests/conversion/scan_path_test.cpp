@@ -9,6 +9,7 @@
 
 #include "line_feeds.h"
 #include "scan_path.h"
+#include "value_kernels.h"
 
 namespace {
 
@@ -40,6 +41,42 @@ TEST(ScanPaths, LineFeedFindersAgreeWithThePlainOne)
             const std::size_t to = from + (size == from ? 0 : rng() % (size - from + 1));
             ASSERT_EQ(Find(path, padded, from, to), Find(ScanPath::Plain, padded, from, to))
                 << ScanPathName(path) << " from " << from << " to " << to << " of " << size;
+        }
+    }
+}
+
+struct Field {
+    std::string text;
+    bool whole;
+};
+
+Field Append(ScanPath path, const std::string& padded, std::size_t size, const std::string& before)
+{
+    FieldValue value;
+    ValueKernelsFor(path).appendField(value, before.data(), before.data() + before.size());
+    const bool whole = ValueKernelsFor(path).appendField(value, padded.data(), padded.data() + size);
+    return {std::string(value.View()), whole};
+}
+
+TEST(ScanPaths, ValueKernelsAgreeWithThePlainOne)
+{
+    // Bytes to replace, CRs to drop and NULs that cut, in runs and alone, at
+    // every place in and across blocks, after text already in the value.
+    const std::string telling = "&<>\"\r\0";
+    std::mt19937 rng(11);
+    for (ScanPath path : kWidePaths) {
+        if (!ScanPathAvailable(path)) continue;
+        for (int round = 0; round < 5000; ++round) {
+            const std::size_t size = rng() % 200;
+            const unsigned density = rng() % 3 == 0 ? 0 : rng() % 40;
+            std::string padded(size + 64, 'x');
+            for (char& c : padded)
+                c = rng() % 100 < density ? telling[rng() % telling.size()] : static_cast<char>('a' + rng() % 26);
+            const std::string before = std::string(rng() % 3, 'b') + (rng() % 2 ? "&" : "");
+            const Field got = Append(path, padded, size, before);
+            const Field expected = Append(ScanPath::Plain, padded, size, before);
+            ASSERT_EQ(got.text, expected.text) << ScanPathName(path) << " " << ::testing::PrintToString(padded.substr(0, size));
+            ASSERT_EQ(got.whole, expected.whole) << ScanPathName(path);
         }
     }
 }
