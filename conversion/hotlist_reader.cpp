@@ -40,7 +40,8 @@ LineClass HotlistReader::NextStretch()
     return line;
 }
 
-// A whole line with a CR or a NUL among its first bytes.
+// A whole line with a CR among its first bytes: its head is gathered byte by
+// byte.
 LineClass HotlistReader::OddLine(const char* line, const char* lineFeed)
 {
     char head[8] = {};

@@ -160,14 +160,14 @@ constexpr Telling MakeTelling()
 
 inline constexpr Telling kTelling = MakeTelling();
 
-// True if any of the first `bytes` (at most seven) of packed is a CR or a NUL.
-// The test can also fire on a byte after a true find, never before one.
-inline bool HasCrOrNul(std::uint64_t packed, std::size_t bytes)
+// True if any of the first `bytes` (at most seven) of packed is a CR. The
+// test can also fire on a byte after a true find, never before one.
+inline bool HasCr(std::uint64_t packed, std::size_t bytes)
 {
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     constexpr std::uint64_t kHighs = 0x8080808080808080;
     const std::uint64_t crs = packed ^ (kOnes * '\r');
-    return (((packed - kOnes) & ~packed) | ((crs - kOnes) & ~crs)) & kHighs & Low(bytes);
+    return ((crs - kOnes) & ~crs) & kHighs & Low(bytes);
 }
 
 } // namespace hotlist_head
@@ -197,40 +197,42 @@ inline LineClass HotlistReader::Next()
     }
 }
 
-// A line that lies whole in the buffer. Its head is usually its first bytes
-// as they stand, with at most the CR of its CR LF after them.
+// A line that lies whole in the buffer. A keyword that its bytes show as they
+// stand is the line's meaning: keywords hold no CR, NUL or line feed, so the
+// line reaches past them and its text starts with them. Only a CR among its
+// first bytes, other than that of its CR LF, can hide a keyword; such a line
+// takes the longer way.
 inline LineClass HotlistReader::WholeLine(const char* line, const char* lineFeed)
 {
     using namespace hotlist_head;
     // Most lines are told apart by their first two bytes alone. For an empty
     // line the second is the next line's first, which at worst sends it the
     // longer way.
-    if (!kTelling.first[static_cast<unsigned char>(line[0])] && !kTelling.second[static_cast<unsigned char>(line[1])])
-        return LineClass::Ignored;
+    const unsigned char first = static_cast<unsigned char>(line[0]);
+    if (!kTelling.first[first] && !kTelling.second[static_cast<unsigned char>(line[1])]) return LineClass::Ignored;
+    const std::uint64_t packed = Load8(line);
+    if ((packed & Low(7)) == kFolderStart) return LineClass::FolderStart;
+    if ((packed & Low(4)) == kLinkStart) return LineClass::LinkStart;
     const char* end = lineFeed;
     if (end != line && end[-1] == '\r') --end;
+    // Fields skip exactly one leading byte, whatever it is, unless it is a CR,
+    // which is dropped, a NUL, which ends the text, or the line feed of an
+    // empty line.
+    if (first != '\r' && first != '\0' && first != '\n') {
+        const std::uint64_t afterFirst = packed >> 8;
+        if ((afterFirst & Low(5)) == kNameField) {
+            name_.Clear();
+            AppendText(name_, line + 6, end);
+            return LineClass::NameField;
+        }
+        if ((afterFirst & Low(4)) == kUrlField) {
+            url_.Clear();
+            AppendText(url_, line + 5, end);
+            return LineClass::UrlField;
+        }
+    }
     const std::size_t length = static_cast<std::size_t>(end - line);
-    const std::size_t headLength = length < kHeadLength ? length : kHeadLength;
-    const std::uint64_t packed = Load8(line);
-    if (HasCrOrNul(packed, headLength)) [[unlikely]]
+    if (HasCr(packed, length < kHeadLength ? length : kHeadLength)) [[unlikely]]
         return OddLine(line, lineFeed);
-    const std::uint64_t head = packed & Low(headLength);
-    // A keyword matches only where the line is long enough: the bytes after
-    // the head's length are zero, and no keyword byte is.
-    if ((head & Low(7)) == kFolderStart) return LineClass::FolderStart;
-    if ((head & Low(4)) == kLinkStart) return LineClass::LinkStart;
-    // Fields skip exactly one leading byte, whatever it is.
-    const std::uint64_t afterFirst = head >> 8;
-    if ((afterFirst & Low(5)) == kNameField) {
-        name_.Clear();
-        AppendText(name_, line + 6, end);
-        return LineClass::NameField;
-    }
-    if ((afterFirst & Low(4)) == kUrlField) {
-        url_.Clear();
-        AppendText(url_, line + 5, end);
-        return LineClass::UrlField;
-    }
-    if ((head & 0xFF) == '-') return LineClass::FolderEnd;
-    return LineClass::Ignored;
+    return first == '-' ? LineClass::FolderEnd : LineClass::Ignored;
 }
