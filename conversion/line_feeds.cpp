@@ -24,20 +24,20 @@ std::size_t FindPlain(const char* base, std::size_t from, std::size_t to, std::u
 
 #if VELVANE_WIDE_SCAN_PATHS
 
-// Turns the set bits of one 64-byte block into offsets. The first four are
-// written whether they exist or not, so that the usual block, with a few line
-// feeds, costs no branch that depends on the text.
+// Turns the set bits of one 64-byte block into offsets. The first three are
+// written whether they exist or not, so that the usual block, with two or
+// three line feeds, costs no branch that depends on the text.
 [[gnu::always_inline]] inline std::uint32_t* Flatten(std::uint32_t* out, std::uint32_t offset, std::uint64_t bits)
 {
     const int count = std::popcount(bits);
     std::uint32_t* const next = out + count;
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i) {
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
         out[i] = offset + static_cast<std::uint32_t>(std::countr_zero(bits));
         bits &= bits - 1;
     }
-    if (count > 4) {
-        out += 4;
+    if (count > 3) {
+        out += 3;
         do {
             *out++ = offset + static_cast<std::uint32_t>(std::countr_zero(bits));
             bits &= bits - 1;
