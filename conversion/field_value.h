@@ -30,12 +30,6 @@ public:
     }
     void Grow(std::size_t count) { size_ += count; }
     void Clear() { size_ = 0; }
-    void Assign(const char* bytes, std::size_t count)
-    {
-        size_ = 0;
-        std::memcpy(Room(count), bytes, count);
-        size_ = count;
-    }
     void swap(FieldValue& other) noexcept
     {
         std::swap(bytes_, other.bytes_);

@@ -52,8 +52,10 @@ struct Field {
 
 Field Append(ScanPath path, const std::string& padded, std::size_t size, const std::string& before)
 {
+    // Kernels may read up to 63 bytes past the end of what they take.
+    const std::string paddedBefore = before + std::string(64, 'x');
     FieldValue value;
-    ValueKernelsFor(path).appendField(value, before.data(), before.data() + before.size());
+    ValueKernelsFor(path).appendField(value, paddedBefore.data(), paddedBefore.data() + before.size());
     const bool whole = ValueKernelsFor(path).appendField(value, padded.data(), padded.data() + size);
     return {std::string(value.View()), whole};
 }
