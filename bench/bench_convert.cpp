@@ -32,7 +32,7 @@ namespace {
 constexpr std::uint64_t kLargeBytes = 220'000'000;
 constexpr std::uint64_t kMediumBytes = 1'000'000;
 constexpr std::uint64_t kSmallBytes = 100'000;
-constexpr int kLargeRounds = 9;
+constexpr int kLargeRounds = 11;
 constexpr int kSmallRounds = 41;
 
 struct Run {
