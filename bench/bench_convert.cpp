@@ -217,8 +217,9 @@ int main(int argc, char** argv)
 
     const std::string path = Output({streamsOnly, "--path"});
     std::printf("scan path: %s", path.c_str());
-    std::printf("%ld processors online; load average at the start: %s", sysconf(_SC_NPROCESSORS_ONLN),
-                ReadAll("/proc/loadavg").c_str());
+    const std::string load = ReadAll("/proc/loadavg");
+    std::printf("%ld processors online; load average at the start: %s\n", sysconf(_SC_NPROCESSORS_ONLN),
+                load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1)).c_str());
 
     // Warm the page cache for every side alike, and make the page once.
     Measure({"cat", large});
