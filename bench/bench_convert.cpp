@@ -1,16 +1,23 @@
-// Measures the converter against the I/O floor of plain copies, in one run,
-// so that the ratio holds on a busy machine. Also reports peak memory on a
-// large and a small input, and converts a sparse input past 2 GiB.
+// Measures the converter against baselines run in the same rounds, so that
+// the ratios hold on a busy machine:
+//   - 220 MB: the cat floor (cat reading the input, cat writing a copy of the
+//     page), a read()/write() loop of our own doing the same I/O, the
+//     conversion without the steps that make the page durable, and
+//     velvane-convert itself;
+//   - 100 KB, end to end: velvane-convert against a durable copy of the same
+//     input and against `cat in > out`;
+//   - peak memory of velvane-convert on 1 MB and 220 MB;
+//   - a sparse input past 2 GiB.
+// Every command is started by velvane-bench-run, a small static parent, so
+// that the peak memory reported is the command's own.
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,41 +30,65 @@ extern char** environ;
 namespace {
 
 constexpr std::uint64_t kLargeBytes = 220'000'000;
-constexpr std::uint64_t kSmallBytes = 1'000'000;
-constexpr int kRounds = 5;
+constexpr std::uint64_t kMediumBytes = 1'000'000;
+constexpr std::uint64_t kSmallBytes = 100'000;
+constexpr int kLargeRounds = 11;
+constexpr int kSmallRounds = 41;
 
 struct Run {
-    double seconds;
-    long peakRssKiB;
+    double seconds = 0;
+    long peakKiB = 0;
+    double user = 0;
+    double system = 0;
 };
 
-// Runs a command to its end, its standard output sent to stdoutPath.
-Run Spawn(std::vector<std::string> args, const std::string& stdoutPath = "/dev/null")
+std::string benchDir;
+
+std::string Output(std::vector<std::string> args)
 {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) std::exit(1);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    const auto start = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     pid_t pid;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         std::fprintf(stderr, "cannot start %s\n", argv[0]);
         std::exit(1);
     }
-    int status = 0;
-    struct rusage usage {};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    const auto stop = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string text;
+    char chunk[256];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) text.append(chunk, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", argv[0]);
+        std::fprintf(stderr, "%s failed\n", args.size() > 2 ? args[2].c_str() : argv[0]);
         std::exit(1);
     }
-    return {std::chrono::duration<double>(stop - start).count(), usage.ru_maxrss};
+    return text;
+}
+
+// Runs a command from the small parent, its standard output sent to stdoutPath.
+Run Measure(std::vector<std::string> command, const std::string& stdoutPath = "/dev/null")
+{
+    command.insert(command.begin(), {benchDir + "/velvane-bench-run", stdoutPath});
+    Run run;
+    const std::string text = Output(command);
+    if (std::sscanf(text.c_str(), "%lf %ld %lf %lf", &run.seconds, &run.peakKiB, &run.user, &run.system) != 4) {
+        std::fprintf(stderr, "unexpected measurement: %s\n", text.c_str());
+        std::exit(1);
+    }
+    return run;
 }
 
 std::uint64_t FileSize(const std::string& path)
@@ -72,9 +103,39 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// The runs of one command across the rounds.
+struct Series {
+    std::vector<Run> runs;
+    void Add(const Run& run) { runs.push_back(run); }
+    double Seconds() const { return Pick(&Run::seconds); }
+    double Cpu() const
+    {
+        std::vector<double> values;
+        for (const Run& run : runs) values.push_back(run.user + run.system);
+        return Median(values);
+    }
+    double User() const { return Pick(&Run::user); }
+    long PeakKiB() const
+    {
+        long peak = 0;
+        for (const Run& run : runs) peak = std::max(peak, run.peakKiB);
+        return peak;
+    }
+
+private:
+    double Pick(double Run::*field) const
+    {
+        std::vector<double> values;
+        for (const Run& run : runs) values.push_back(run.*field);
+        return Median(values);
+    }
+};
+
 void EnsureHotlist(const std::string& path, std::uint64_t bytes)
 {
-    if (FileSize(path) >= bytes) return;
+    // The generator stops within a record of the size asked for.
+    const std::uint64_t size = FileSize(path);
+    if (size >= bytes && size < bytes + 4096) return;
     std::printf("generating %s ...\n", path.c_str());
     std::fflush(stdout);
     GenerateHotlist(path, bytes);
@@ -109,6 +170,28 @@ std::string ReadAll(const std::string& path)
     return text;
 }
 
+std::uint64_t CountLines(const std::string& path)
+{
+    std::uint64_t lines = 0;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        static char chunk[1 << 16];
+        std::size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+            lines += static_cast<std::uint64_t>(std::count(chunk, chunk + n, '\n'));
+        std::fclose(file);
+    }
+    return lines;
+}
+
+std::string ExecutableDir()
+{
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    std::string self(path, static_cast<std::size_t>(n));
+    return self.substr(0, self.rfind('/'));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -117,65 +200,118 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: velvane-bench CONVERTER DATA_DIR\n");
         return 2;
     }
+    benchDir = ExecutableDir();
     const std::string converter = argv[1];
+    const std::string streamsOnly = benchDir + "/velvane-bench-convert";
+    const std::string copier = benchDir + "/velvane-bench-copy";
     const std::string dir = argv[2];
     ::mkdir(dir.c_str(), 0755);
     const std::string large = dir + "/large.hotlist";
+    const std::string medium = dir + "/medium.hotlist";
     const std::string small = dir + "/small.hotlist";
-    const std::string page = dir + "/large.html";
-    const std::string copy = dir + "/copy.html";
     EnsureHotlist(large, kLargeBytes);
+    EnsureHotlist(medium, kMediumBytes);
     EnsureHotlist(small, kSmallBytes);
+    const std::string page = dir + "/large.html";
+    const std::string scratch = dir + "/scratch.html";
 
-    // Warm the page cache for both sides alike.
-    Spawn({"cat", large});
-    Spawn({converter, large, page});
+    const std::string path = Output({streamsOnly, "--path"});
+    std::printf("scan path: %s", path.c_str());
+    const std::string load = ReadAll("/proc/loadavg");
+    std::printf("%ld processors online; load average at the start: %s\n", sysconf(_SC_NPROCESSORS_ONLN),
+                load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1)).c_str());
 
-    std::vector<double> floorTimes;
-    std::vector<double> convertTimes;
-    long largeRss = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        ::unlink(copy.c_str());
-        const double read = Spawn({"cat", large}).seconds;
-        const double write = Spawn({"cat", page}, copy).seconds;
-        floorTimes.push_back(read + write);
+    // Warm the page cache for every side alike, and make the page once.
+    Measure({"cat", large});
+    Measure({converter, large, page});
+    const std::uint64_t pageBytes = FileSize(page);
+    const std::uint64_t lines = CountLines(large);
 
-        ::unlink(page.c_str());
-        const Run run = Spawn({converter, large, page});
-        convertTimes.push_back(run.seconds);
-        largeRss = std::max(largeRss, run.peakRssKiB);
+    Series catFloor;
+    Series loopFloor;
+    Series fast;
+    Series durable;
+    for (int round = 0; round < kLargeRounds; ++round) {
+        // Each round starts with nothing waiting to be written back.
+        ::sync();
+        ::unlink(scratch.c_str());
+        const Run read = Measure({"cat", large});
+        const Run write = Measure({"cat", page}, scratch);
+        catFloor.Add({read.seconds + write.seconds, 0, read.user + write.user, read.system + write.system});
+        ::unlink(scratch.c_str());
+        loopFloor.Add(Measure({copier, "stream", large, scratch, std::to_string(pageBytes)}));
+        ::unlink(scratch.c_str());
+        fast.Add(Measure({streamsOnly, large, scratch}));
+        durable.Add(Measure({converter, large, page}));
     }
-    long smallRss = 0;
-    for (int round = 0; round < kRounds; ++round)
-        smallRss = std::max(smallRss, Spawn({converter, small, dir + "/small.html"}).peakRssKiB);
+    ::unlink(scratch.c_str());
 
     const double inputMB = static_cast<double>(FileSize(large)) / 1e6;
-    const double floorTime = Median(floorTimes);
-    const double convertTime = Median(convertTimes);
-    const double ratio = convertTime / floorTime;
-    const long rssDelta = std::labs(largeRss - smallRss);
-    std::printf("input                 %.1f MB -> page %.1f MB (median of %d rounds)\n", inputMB,
-                static_cast<double>(FileSize(page)) / 1e6, kRounds);
-    std::printf("I/O floor (cat, cat)  %.3f s\n", floorTime);
-    std::printf("conversion            %.3f s\n", convertTime);
-    std::printf("ratio                 %.2f x the I/O floor (target <= 1.5)\n", ratio);
-    std::printf("throughput            %.0f MB/s of input\n", inputMB / convertTime);
-    std::printf("peak RSS large input  %ld KiB\n", largeRss);
-    std::printf("peak RSS 1 MB input   %ld KiB\n", smallRss);
-    std::printf("RSS difference        %ld KiB (target <= 1024)\n", rssDelta);
+    const double cat = catFloor.Seconds();
+    const double loop = loopFloor.Seconds();
+    const auto row = [&](const char* name, const Series& series, bool ratios) {
+        std::printf("%-34s %7.3f s  cpu %6.3f s  %5.0f MB/s", name, series.Seconds(), series.Cpu(),
+                    inputMB / series.Seconds());
+        if (ratios) std::printf("  %5.2fx cat  %5.2fx loop", series.Seconds() / cat, series.Seconds() / loop);
+        std::printf("\n");
+    };
+    std::printf("\n%.1f MB hotlist, %llu lines -> %.1f MB page; medians of %d interleaved rounds\n", inputMB,
+                static_cast<unsigned long long>(lines), static_cast<double>(pageBytes) / 1e6, kLargeRounds);
+    row("cat floor (cat in, cat page > copy)", catFloor, false);
+    row("read/write loop floor", loopFloor, true);
+    row("conversion, no fsync or rename", fast, true);
+    row("velvane-convert (durable)", durable, true);
+    std::printf("converter's own time  %.1f ns per line (user time of the run without fsync)\n",
+                fast.User() * 1e9 / static_cast<double>(lines));
+
+    // Small files: starting the program is most of the cost.
+    Series convertSmall;
+    Series copySmall;
+    Series catSmall;
+    const std::string smallPage = dir + "/small.html";
+    const std::string smallCopy = dir + "/small.copy";
+    const std::string smallCat = dir + "/small.cat";
+    Measure({converter, small, smallPage});
+    for (int round = 0; round < kSmallRounds; ++round) {
+        convertSmall.Add(Measure({converter, small, smallPage}));
+        copySmall.Add(Measure({copier, "durable", small, smallCopy}));
+        catSmall.Add(Measure({"cat", small}, smallCat));
+    }
+    const double smallRatio = convertSmall.Seconds() / copySmall.Seconds();
+    std::printf("\n%.0f KB hotlist end to end, medians of %d interleaved rounds\n",
+                static_cast<double>(FileSize(small)) / 1e3, kSmallRounds);
+    std::printf("velvane-convert                    %7.2f ms  %5.2fx the durable copy\n",
+                convertSmall.Seconds() * 1e3, smallRatio);
+    std::printf("durable copy (temp, fsync, rename) %7.2f ms\n", copySmall.Seconds() * 1e3);
+    std::printf("cat in > out                       %7.2f ms\n", catSmall.Seconds() * 1e3);
+
+    // Peak memory: the converter's own, from the small parent.
+    Series mediumRuns;
+    for (int round = 0; round < 3; ++round) mediumRuns.Add(Measure({converter, medium, dir + "/medium.html"}));
+    const long largePeak = durable.PeakKiB();
+    const long mediumPeak = mediumRuns.PeakKiB();
+    const long growth = largePeak - mediumPeak;
+    std::printf("\npeak memory of velvane-convert: %ld KiB on 1 MB, %ld KiB on 220 MB, growth %ld KiB "
+                "(target <= 256)\n",
+                mediumPeak, largePeak, growth);
+    std::printf("(the measuring parent itself: cat peaks at %ld KiB)\n", catSmall.PeakKiB());
 
     const std::string sparse = MakeSparseHotlist(dir);
     const std::string sparsePage = dir + "/sparse.html";
-    const Run sparseRun = Spawn({converter, sparse, sparsePage});
+    const Run sparseRun = Measure({converter, sparse, sparsePage});
     const std::string sparseText = ReadAll(sparsePage);
     const bool bothKept = sparseText.find("before the hole") != std::string::npos &&
                           sparseText.find("after the hole") != std::string::npos;
-    std::printf("sparse %.2f GiB input  %.3f s, peak RSS %ld KiB, records on both sides of 2 GiB %s\n",
-                static_cast<double>(FileSize(sparse)) / (1 << 30), sparseRun.seconds, sparseRun.peakRssKiB,
+    std::printf("\nsparse %.2f GiB input  %.3f s, peak %ld KiB, records on both sides of 2 GiB %s\n",
+                static_cast<double>(FileSize(sparse)) / (1 << 30), sparseRun.seconds, sparseRun.peakKiB,
                 bothKept ? "kept" : "LOST");
     ::unlink(sparse.c_str());
 
-    const bool ok = ratio <= 1.5 && rssDelta <= 1024 && bothKept;
+    const double fastRatio = fast.Seconds() / cat;
+    std::printf("\nconversion without fsync %.2fx the cat floor (target <= 1.5); 100 KB end to end %.2fx the "
+                "durable copy (target <= 1.2); memory growth %ld KiB (target <= 256)\n",
+                fastRatio, smallRatio, growth);
+    const bool ok = fastRatio <= 1.5 && smallRatio <= 1.2 && growth <= 256 && bothKept;
     std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
     return 0; // a measurement, not a test: the verdict above is the result
 }

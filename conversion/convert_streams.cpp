@@ -1,8 +1,8 @@
 #include "convert_streams.h"
 
 #include <new>
-#include <string>
 
+#include "block_size.h"
 #include "hotlist_reader.h"
 #include "output_stream.h"
 #include "page_writer.h"
@@ -15,10 +15,11 @@ namespace {
 // failed first.
 LineClass ConvertLines(HotlistReader& reader, OutputStream& stream)
 {
-    // Name and url are never cleared: a record without a field of its own
-    // takes the value that the last such field left.
-    std::string name;
-    std::string url;
+    // The reader keeps the last name and url, which are never cleared: a
+    // record without a field of its own takes the value that the last such
+    // field left.
+    const FieldValue& name = reader.Name();
+    const FieldValue& url = reader.Url();
     PendingKind pending = PendingKind::None;
 
     WritePageHead(stream);
@@ -30,18 +31,14 @@ LineClass ConvertLines(HotlistReader& reader, OutputStream& stream)
             WriteEntry(stream, pending, name, url);
             pending = line == LineClass::FolderStart ? PendingKind::Folder : PendingKind::Link;
             break;
-        case LineClass::NameField:
-            name.swap(reader.Value());
-            break;
-        case LineClass::UrlField:
-            url.swap(reader.Value());
-            break;
         case LineClass::FolderEnd:
             WriteEntry(stream, pending, name, url);
             WriteListEnd(stream);
             pending = PendingKind::None;
             break;
         case LineClass::Ignored:
+        case LineClass::NameField:
+        case LineClass::UrlField:
             break;
         case LineClass::Cancelled:
             return line;
@@ -61,7 +58,7 @@ ConvertResult ConvertStreams(ByteSource& source, ByteSink& sink, const ConvertPr
 {
     try {
         HotlistReader reader(source, progress);
-        OutputStream stream(sink);
+        OutputStream stream(sink, BlockSizeFor(source.TotalBytes()));
         const LineClass end = ConvertLines(reader, stream);
         if (end == LineClass::Cancelled) return ConvertResult::Cancelled;
         if (!stream.Flush()) return ConvertResult::OutputNotWritten;

@@ -1,116 +1,90 @@
 #include "hotlist_reader.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
+#include "block_size.h"
+#include "scan_path.h"
 
-#include "byte_scan.h"
+using namespace hotlist_head;
 
 namespace {
 
 constexpr char kEndOfFileMark = 0x1A;
 
-// Up to eight bytes read as one little-endian number, so that a keyword
-// test is one comparison.
-constexpr std::uint64_t Pack(std::string_view bytes)
-{
-    std::uint64_t packed = 0;
-    for (std::size_t i = bytes.size(); i-- > 0;) packed = packed << 8 | static_cast<unsigned char>(bytes[i]);
-    return packed;
-}
-
-constexpr std::uint64_t Low(std::size_t bytes)
-{
-    return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
-}
-
-constexpr std::uint64_t kFolderStart = Pack("#FOLDER");
-constexpr std::uint64_t kLinkStart = Pack("#URL");
-constexpr std::uint64_t kNameField = Pack("NAME=");
-constexpr std::uint64_t kUrlField = Pack("URL=");
-
-// Eight bytes as one number, first byte lowest, as Pack builds them.
-std::uint64_t Load8(const char* p)
-{
-    std::uint64_t packed;
-    std::memcpy(&packed, p, 8);
-    if constexpr (std::endian::native == std::endian::big) packed = __builtin_bswap64(packed);
-    return packed;
-}
-
-// True if any of the first seven bytes of packed is a CR or a NUL.
-bool HeadHasCrOrNul(std::uint64_t packed)
-{
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighs = 0x0080808080808080; // bytes 0 to 6
-    const std::uint64_t crs = packed ^ (kOnes * '\r');
-    return (((packed - kOnes) & ~packed) | ((crs - kOnes) & ~crs)) & kHighs;
-}
-
 } // namespace
 
 HotlistReader::HotlistReader(ByteSource& source, const ConvertProgress& progress)
-    : source_(source), progress_(progress), total_(source.TotalBytes()), buffer_(new char[kCapacity])
+    : source_(source),
+      progress_(progress),
+      findLineFeeds_(LineFeedFinderFor(ActiveScanPath())),
+      appendField_(ValueKernelsFor(ActiveScanPath()).appendField),
+      total_(source.TotalBytes()),
+      capacity_(BlockSizeFor(total_)),
+      buffer_(new char[capacity_ + kPadding]),
+      lineFeeds_(new std::uint32_t[kWindow + kLineFeedSlack])
 {
+    // Only the padding needs known bytes: touching the rest would cost a
+    // small input its time.
+    std::memset(buffer_.get() + capacity_, 0, kPadding);
 }
 
-LineClass HotlistReader::Next()
+LineClass HotlistReader::NextStretch()
 {
-    for (;;) {
-        // Most lines lie whole in the buffer; the rest take the careful road.
-        const char* const line = buffer_.get() + pos_;
-        const void* lineFeed = std::memchr(line, '\n', end_ - pos_);
-        LineClass result;
-        if (lineFeed == nullptr) {
-            result = LineAcrossBuffers();
-        } else {
-            pos_ = static_cast<const char*>(lineFeed) - buffer_.get() + 1;
-            result = LineInBuffer(line, static_cast<const char*>(lineFeed));
-        }
-        if (result != LineClass::Ignored) return result;
+    if (scanned_ < end_) {
+        const std::size_t to = end_ - scanned_ > kWindow ? scanned_ + kWindow : end_;
+        nextFeed_ = lineFeeds_.get();
+        feedEnd_ = nextFeed_ + findLineFeeds_(buffer_.get(), scanned_, to, lineFeeds_.get());
+        scanned_ = to;
+        return LineClass::Ignored;
     }
+    const LineClass line = LineAcrossBuffers();
+    scanned_ = pos_;
+    return line;
 }
 
-inline LineClass HotlistReader::Classify(const char* head, std::size_t length)
+// A whole line with a CR among its first bytes: its head is gathered byte by
+// byte.
+LineClass HotlistReader::OddLine(const char* line, const char* lineFeed)
 {
-    if (length == 0) return LineClass::Ignored;
-    const std::uint64_t packed = Load8(head) & Low(length);
-    const std::uint64_t afterFirst = packed >> 8;
-    if (length >= 7 && (packed & Low(7)) == kFolderStart) return LineClass::FolderStart;
-    if (length >= 4 && (packed & Low(4)) == kLinkStart) return LineClass::LinkStart;
-    // Fields skip exactly one leading byte, whatever it is.
-    if (length >= 6 && (afterFirst & Low(5)) == kNameField) {
-        value_.assign(head + 6, length - 6);
-        return LineClass::NameField;
-    }
-    if (length >= 5 && (afterFirst & Low(4)) == kUrlField) {
-        value_.assign(head + 5, length - 5);
-        return LineClass::UrlField;
-    }
-    if (head[0] == '-') return LineClass::FolderEnd;
-    return LineClass::Ignored;
-}
-
-inline LineClass HotlistReader::LineInBuffer(const char* line, const char* lineFeed)
-{
-    // Usually the head is the line's first bytes as they stand.
-    if (lineFeed - line >= static_cast<std::ptrdiff_t>(kHeadLength) && !HeadHasCrOrNul(Load8(line))) {
-        const LineClass meaning = Classify(line, kHeadLength);
-        if (meaning == LineClass::NameField || meaning == LineClass::UrlField) AppendText(line + kHeadLength, lineFeed);
-        return meaning;
-    }
     char head[8] = {};
     std::size_t length = 0;
     const char* p = line;
     while (length < kHeadLength && p != lineFeed) {
         const char c = *p++;
         if (c == '\r') continue;
-        if (c == '\0') return Classify(head, length);
+        if (c == '\0') {
+            const LineClass meaning = Classify(head, length);
+            if (meaning == LineClass::NameField || meaning == LineClass::UrlField) Field(meaning).swap(partial_);
+            return meaning;
+        }
         head[length++] = c;
     }
     const LineClass meaning = Classify(head, length);
-    if (meaning == LineClass::NameField || meaning == LineClass::UrlField) AppendText(p, lineFeed);
+    if (meaning == LineClass::NameField || meaning == LineClass::UrlField) {
+        FieldValue& value = Field(meaning);
+        value.swap(partial_);
+        AppendText(value, p, lineFeed);
+    }
     return meaning;
+}
+
+LineClass HotlistReader::Classify(const char* head, std::size_t length)
+{
+    if (length == 0) return LineClass::Ignored;
+    const std::uint64_t packed = Load8(head) & Low(length);
+    const std::uint64_t afterFirst = packed >> 8;
+    if (length >= 7 && (packed & Low(7)) == kFolderStart) return LineClass::FolderStart;
+    if (length >= 4 && (packed & Low(4)) == kLinkStart) return LineClass::LinkStart;
+    if (length >= 6 && (afterFirst & Low(5)) == kNameField) {
+        partial_.Clear();
+        PlainValueKernels().appendField(partial_, head + 6, head + length);
+        return LineClass::NameField;
+    }
+    if (length >= 5 && (afterFirst & Low(4)) == kUrlField) {
+        partial_.Clear();
+        PlainValueKernels().appendField(partial_, head + 5, head + length);
+        return LineClass::UrlField;
+    }
+    if (head[0] == '-') return LineClass::FolderEnd;
+    return LineClass::Ignored;
 }
 
 // The slow road, byte by byte across refills: a line that runs past the
@@ -151,18 +125,8 @@ LineClass HotlistReader::LineAcrossBuffers()
     // A line cut short by a failed read or a cancel is dropped, like everything after it.
     if (cancelled_) return LineClass::Cancelled;
     if (readFailed_) return LineClass::ReadError;
+    if (field) Field(line).swap(partial_);
     return line;
-}
-
-bool HotlistReader::AppendText(const char* begin, const char* end)
-{
-    for (;;) {
-        const char* const stop = FindCrOrNul(begin, end);
-        value_.append(begin, stop - begin);
-        if (stop == end) return true;
-        if (*stop == '\0') return false;
-        begin = stop + 1;
-    }
 }
 
 bool HotlistReader::Refill()
@@ -173,7 +137,7 @@ bool HotlistReader::Refill()
         lastBuffer_ = true;
         return false;
     }
-    const std::ptrdiff_t count = source_.ReadSome(buffer_.get(), kCapacity);
+    const std::ptrdiff_t count = source_.ReadSome(buffer_.get(), capacity_);
     pos_ = 0;
     end_ = 0;
     if (count <= 0) {
@@ -184,7 +148,7 @@ bool HotlistReader::Refill()
     bytesRead_ += static_cast<std::uint64_t>(count);
     end_ = static_cast<std::size_t>(count);
     if (const void* mark = std::memchr(buffer_.get(), kEndOfFileMark, end_)) {
-        end_ = static_cast<const char*>(mark) - buffer_.get();
+        end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
         lastBuffer_ = true;
     }
     return end_ > 0;
@@ -201,10 +165,10 @@ void HotlistReader::AppendRestOfLine()
     while (pos_ != end_ || Refill()) {
         const char* const start = buffer_.get() + pos_;
         const char* const limit = buffer_.get() + end_;
-        const char* const lineFeed = static_cast<const char*>(std::memchr(start, '\n', limit - start));
+        const char* const lineFeed = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(limit - start)));
         const char* const stop = lineFeed != nullptr ? lineFeed : limit;
-        pos_ = stop - buffer_.get();
-        if (!AppendText(start, stop)) {
+        pos_ = static_cast<std::size_t>(stop - buffer_.get());
+        if (!AppendText(partial_, start, stop)) {
             SkipRestOfLine();
             return;
         }
@@ -220,7 +184,7 @@ void HotlistReader::SkipRestOfLine()
     while (pos_ != end_ || Refill()) {
         const char* const start = buffer_.get() + pos_;
         if (const void* lineFeed = std::memchr(start, '\n', end_ - pos_)) {
-            pos_ = static_cast<const char*>(lineFeed) - buffer_.get() + 1;
+            pos_ = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffer_.get()) + 1;
             return;
         }
         pos_ = end_;

@@ -3,9 +3,13 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "byte_stream.h"
+#include "field_value.h"
 
 // Fixed page text whose line feeds became CR LF when the program was built,
 // so that writing it costs one copy.
@@ -23,12 +27,17 @@ struct PageText {
 };
 
 // Buffered writer over a byte sink that it does not own.
-// Every line feed written becomes CR LF; no other byte is translated.
+// Every line feed of fixed text becomes CR LF; values are written as they
+// are: the reader escaped them, and they hold no line feed.
 // After the first failed write the stream stays failed and drops the rest,
 // so the caller can stop at the first failure by asking Failed().
 class OutputStream {
 public:
-    explicit OutputStream(ByteSink& sink);
+    // Values up to this size together are written after one room check.
+    static constexpr std::size_t kReservedValues = 8 * 1024;
+
+    // Buffers capacity bytes, at least kSmallestCapacity.
+    OutputStream(ByteSink& sink, std::size_t capacity);
     OutputStream(const OutputStream&) = delete;
     OutputStream& operator=(const OutputStream&) = delete;
 
@@ -37,18 +46,50 @@ public:
     {
         Put(text.bytes, text.size);
     }
-    // A value, with & < > " replaced by their HTML character references.
-    void WriteEscaped(std::string_view value);
+    // A value of any size.
+    void Write(const FieldValue& value) { Put(value.data(), value.size()); }
+
+    // Makes room for count bytes, count at most kReservedValues and some
+    // text, to be written with the calls below without further checks.
+    void Reserve(std::size_t count)
+    {
+        if (count > capacity_ - used_) Drain();
+    }
+    template <std::size_t N>
+    void PutReserved(const PageText<N>& text)
+    {
+        std::memcpy(buffer_.get() + used_, text.bytes, text.size);
+        used_ += text.size;
+    }
+    void PutReserved(const FieldValue& value)
+    {
+        // Whole blocks: both the value and the buffer have room past the end.
+        char* const out = buffer_.get() + used_;
+#if defined(__SSE2__)
+        static_assert(FieldValue::kSlack >= 16 && kSlack >= 16);
+        for (std::size_t at = 0; at < value.size(); at += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + at)));
+#else
+        std::memcpy(out, value.data(), value.size());
+#endif
+        used_ += value.size();
+    }
+
     // Hands everything buffered to the sink; false if any write failed.
     bool Flush();
     bool Failed() const { return failed_; }
 
 private:
-    static constexpr std::size_t kCapacity = 256 * 1024;
+    static constexpr std::size_t kSmallestCapacity = 16 * 1024;
+    // Room past the capacity for whole-block stores that run over the end of
+    // what is written.
+    static constexpr std::size_t kSlack = 128;
+    static_assert(kReservedValues + 1024 < kSmallestCapacity);
 
     void Put(const char* bytes, std::size_t count)
     {
-        if (count <= kCapacity - used_) {
+        if (count <= capacity_ - used_) {
             std::memcpy(buffer_.get() + used_, bytes, count);
             used_ += count;
         } else {
@@ -60,6 +101,7 @@ private:
     void WriteAll(const char* bytes, std::size_t count);
 
     ByteSink& sink_;
+    const std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;

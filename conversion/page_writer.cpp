@@ -12,6 +12,12 @@ constexpr PageText kLinkStart("<DT><A HREF=\"");
 constexpr PageText kLinkMiddle("\">");
 constexpr PageText kLinkEnd("</A>\n");
 
+// Most entries are written after one check for room at their worst.
+bool FitsAtOnce(std::size_t valueBytes)
+{
+    return valueBytes <= OutputStream::kReservedValues;
+}
+
 } // namespace
 
 void WritePageHead(OutputStream& stream)
@@ -21,21 +27,37 @@ void WritePageHead(OutputStream& stream)
     stream.Write(kListStart);
 }
 
-void WriteEntry(OutputStream& stream, PendingKind kind, std::string_view name, std::string_view url)
+void WriteEntry(OutputStream& stream, PendingKind kind, const FieldValue& name, const FieldValue& url)
 {
     switch (kind) {
     case PendingKind::None:
         return;
     case PendingKind::Folder:
+        if (FitsAtOnce(name.size())) {
+            stream.Reserve(kFolderStart.size + name.size() + kFolderEnd.size);
+            stream.PutReserved(kFolderStart);
+            stream.PutReserved(name);
+            stream.PutReserved(kFolderEnd);
+            return;
+        }
         stream.Write(kFolderStart);
-        stream.WriteEscaped(name);
+        stream.Write(name);
         stream.Write(kFolderEnd);
         return;
     case PendingKind::Link:
+        if (FitsAtOnce(name.size()) && FitsAtOnce(url.size() + name.size())) {
+            stream.Reserve(kLinkStart.size + url.size() + kLinkMiddle.size + name.size() + kLinkEnd.size);
+            stream.PutReserved(kLinkStart);
+            stream.PutReserved(url);
+            stream.PutReserved(kLinkMiddle);
+            stream.PutReserved(name);
+            stream.PutReserved(kLinkEnd);
+            return;
+        }
         stream.Write(kLinkStart);
-        stream.WriteEscaped(url);
+        stream.Write(url);
         stream.Write(kLinkMiddle);
-        stream.WriteEscaped(name);
+        stream.Write(name);
         stream.Write(kLinkEnd);
         return;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <string_view>
-
+#include "field_value.h"
 #include "output_stream.h"
 #include "pending_kind.h"
 
@@ -10,7 +9,8 @@
 
 // The content type line, the title and heading, and the top-level list.
 void WritePageHead(OutputStream& stream);
-// A folder heading that opens the folder's list, or an anchor; nothing for None.
-void WriteEntry(OutputStream& stream, PendingKind kind, std::string_view name, std::string_view url);
+// A folder heading that opens the folder's list, or an anchor; nothing for
+// None. The values are page text already: escaped as they were read.
+void WriteEntry(OutputStream& stream, PendingKind kind, const FieldValue& name, const FieldValue& url);
 // Closes a folder's list, or the top-level list at the end of the page.
 void WriteListEnd(OutputStream& stream);

@@ -1,0 +1,104 @@
+// The baselines the conversion is measured against, as small static programs:
+//
+// velvane-bench-copy stream INPUT OUTPUT PAGE_BYTES
+//   reads INPUT through a 128 KiB buffer with read() and writes PAGE_BYTES of
+//   it to OUTPUT (created or truncated) with write(), spread over the blocks
+//   as the conversion spreads its page: the same system calls on the same
+//   amounts of data, and no work on the bytes.
+// velvane-bench-copy durable INPUT OUTPUT
+//   copies INPUT to OUTPUT the way the converter puts its page in place: a
+//   temporary file beside OUTPUT, fsync, rename over OUTPUT, fsync the folder.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kBlock = 128 * 1024;
+char buffer[kBlock];
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::perror(what);
+    std::exit(1);
+}
+
+ssize_t ReadBlock(int fd)
+{
+    const ssize_t count = ::read(fd, buffer, kBlock);
+    if (count < 0) Fail("read");
+    return count;
+}
+
+void WriteAll(int fd, const char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t written = ::write(fd, bytes, count);
+        if (written <= 0) Fail("write");
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+}
+
+int Stream(const char* inputPath, const char* outputPath, std::uint64_t pageBytes)
+{
+    const int input = ::open(inputPath, O_RDONLY);
+    const int output = ::open(outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    struct stat info;
+    if (input < 0 || output < 0 || ::fstat(input, &info) != 0) Fail("open");
+    const std::uint64_t inputBytes = static_cast<std::uint64_t>(info.st_size);
+    std::uint64_t read = 0;
+    std::uint64_t written = 0;
+    while (const ssize_t count = ReadBlock(input)) {
+        read += static_cast<std::uint64_t>(count);
+        // Up to the share of the page that this much input makes.
+        const std::uint64_t due = inputBytes == 0 ? pageBytes : pageBytes * read / inputBytes;
+        std::uint64_t left = due > written ? due - written : 0;
+        while (left > 0) {
+            const std::size_t piece = left < kBlock ? static_cast<std::size_t>(left) : kBlock;
+            WriteAll(output, buffer, piece);
+            left -= piece;
+            written += piece;
+        }
+    }
+    if (written < pageBytes) WriteAll(output, buffer, static_cast<std::size_t>(pageBytes - written));
+    if (::close(output) != 0) Fail("close");
+    return 0;
+}
+
+int Durable(const char* inputPath, const std::string& outputPath)
+{
+    const std::size_t slash = outputPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : outputPath.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? outputPath : outputPath.substr(slash + 1);
+    std::string temporary = folder + "/." + name + ".copy-XXXXXX";
+    const int input = ::open(inputPath, O_RDONLY);
+    if (input < 0) Fail("open");
+    const int output = ::mkstemp(temporary.data());
+    if (output < 0) Fail("mkstemp");
+    while (const ssize_t count = ReadBlock(input)) WriteAll(output, buffer, static_cast<std::size_t>(count));
+    ::close(input);
+    if (::fchmod(output, 0644) != 0 || ::fsync(output) != 0 || ::close(output) != 0) Fail("fsync");
+    if (::rename(temporary.c_str(), outputPath.c_str()) != 0) Fail("rename");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir < 0 || ::fsync(dir) != 0) Fail("fsync folder");
+    ::close(dir);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "stream") == 0)
+        return Stream(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
+    if (argc == 4 && std::strcmp(argv[1], "durable") == 0) return Durable(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: velvane-bench-copy stream INPUT OUTPUT PAGE_BYTES\n"
+                         "       velvane-bench-copy durable INPUT OUTPUT\n");
+    return 2;
+}
