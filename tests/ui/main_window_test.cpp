@@ -30,6 +30,8 @@ QString ProgramTitle()
 
 } // namespace
 
+Q_DECLARE_METATYPE(DialogWay)
+
 class MainWindowTest : public QObject {
     Q_OBJECT
 
@@ -186,6 +188,41 @@ private slots:
         QCOMPARE(Form().OutputFileDisp->Caption(), QString::fromStdString(File("out.html")));
         QVERIFY(Click(Form().ConvertBUtton).messages.empty());
         QCOMPARE(ReadFile(File("out.html")), kPage);
+    }
+
+    // However a dialog ends, nothing of it stays to take the next click.
+    void nextClickActsAfterADialog_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<DialogWay>("way");
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("full path typed, Return") << true << DialogWay::Keyboard << false;
+        QTest::newRow("name in the folder typed, Return") << true << DialogWay::Keyboard << true;
+        QTest::newRow("double click") << true << DialogWay::DoubleClick << false;
+        QTest::newRow("Open button") << true << DialogWay::Button << false;
+        QTest::newRow("Escape") << false << DialogWay::Keyboard << false;
+        QTest::newRow("Cancel button") << false << DialogWay::Button << false;
+    }
+
+    void nextClickActsAfterADialog()
+    {
+        QFETCH(bool, chosen);
+        QFETCH(DialogWay, way);
+        QFETCH(bool, relative);
+        WriteFile(File("in.hotlist"), kHotlist);
+        WriteFile(File("in.hotlist2"), kHotlist); // a second completion for the name
+        // A name without its folder is typed where the dialog shows that folder.
+        if (relative) QVERIFY(Choose(Form().SetInputFileButton, File("in.hotlist")));
+        const FileChoice choice =
+            chosen ? FileChoice(relative ? "in.hotlist" : File("in.hotlist"), way) : FileChoice(std::nullopt, way);
+        const ClickOutcome dialog = Click(Form().SetInputFileButton, {choice});
+        QVERIFY2(dialog.problems.isEmpty(), qPrintable(dialog.problems.join(", ")));
+        QCOMPARE(Form().InputFileDisp->Caption(), chosen ? QString::fromStdString(File("in.hotlist")) : "---");
+
+        const ClickOutcome convert = Click(Form().ConvertBUtton);
+        QCOMPARE(convert.messages.size(), std::size_t{1});
+        QCOMPARE(convert.messages.front().text,
+                 chosen ? QStringLiteral("Can not open output file") : QStringLiteral("Can not open input file"));
     }
 
     void labelShowsThePathExactly_data()
