@@ -89,7 +89,8 @@ void Answer(QFileDialog* dialog, const FileChoice& choice, ClickOutcome& outcome
     QAbstractItemView* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
     if (list != nullptr && !list->isVisibleTo(dialog)) list = dialog->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
     auto* buttonBox = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    outcome.dialogs.push_back({dialog->windowTitle(), nameBox != nullptr ? nameBox->text() : QString()});
+    outcome.dialogs.push_back({dialog->windowTitle(), nameBox != nullptr ? nameBox->text() : QString(),
+                               dialog->directory().absolutePath(), dialog->history()});
     if (nameBox == nullptr || list == nullptr || buttonBox == nullptr || AcceptButton(buttonBox) == nullptr) {
         outcome.problems << QStringLiteral("a file dialog without its name box, list or buttons");
         dialog->reject();

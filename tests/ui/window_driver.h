@@ -44,6 +44,8 @@ struct MessageSeen {
 struct DialogSeen {
     QString title;
     QString offeredName; // the name in its file name box
+    QString folder;      // the folder it lists
+    QStringList history; // the folders it offers to go back to
 };
 
 // The modal windows one action opened, in order.

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QSettings>
 
 #include "stdctrls.h"
 
@@ -24,6 +25,20 @@ QStringList FontFamilies(const QString& name)
         families << QStringLiteral("IPAPGothic") << QStringLiteral("Noto Sans CJK JP");
     }
     return families;
+}
+
+// Qt's widgets keep settings of their own: the file dialog reads and writes
+// its history, last folder and layout in QtProject.conf. The program keeps
+// nothing between runs, so every settings file is put where none can be read
+// or made: below a path that is not a folder.
+void KeepNoSettings()
+{
+    const QString nowhere = QStringLiteral("/dev/null");
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+            QSettings::setPath(format, scope, nowhere);
+        }
+    }
 }
 
 } // namespace
@@ -112,6 +127,7 @@ void TForm::closeEvent(QCloseEvent* event)
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     Application = this;
+    KeepNoSettings();
     // Every window shows the program's icon when the program carries one.
     if (QFile::exists(QStringLiteral(":/MAINICON"))) setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
     // Lets desktops match the windows with the program's desktop entry.
