@@ -28,8 +28,7 @@ TMainForm::TMainForm(QWidget* Owner) : TForm(Owner)
 
 void TMainForm::HelpClick(QObject*)
 {
-    ShowMessage(QStringLiteral("Velvane " VELVANE_VERSION " turns hotlist files into bookmark pages."
-                               " (C) The Velvane developers"));
+    ShowMessage(QStringLiteral("Velvane " VELVANE_VERSION " (C) The Velvane developers"));
 }
 
 void TMainForm::SetInputFileButtonClick(QObject*)

@@ -115,6 +115,58 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), Form().Help);
     }
 
+    // Keys on the focused button, then on the message box it opens.
+    void keysPressTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("boxKey");
+        QTest::addColumn<QString>("shown"); // the start of the message, or "dialog"
+
+        const auto row = [](const char* name, const char* button, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                            Qt::Key boxKey, const char* shown) {
+            QTest::newRow(name) << QString::fromLatin1(button) << int(key) << int(modifiers) << int(boxKey)
+                                << QString::fromUtf8(shown);
+        };
+        const char* const inputFails = "Can not open input file";
+        row("Return, box closed by Return", "ConvertBUtton", Qt::Key_Return, Qt::NoModifier, Qt::Key_Return,
+            inputFails);
+        row("keypad Enter, box closed by Escape", "ConvertBUtton", Qt::Key_Enter, Qt::KeypadModifier, Qt::Key_Escape,
+            inputFails);
+        row("Space, box closed by Space", "Help", Qt::Key_Space, Qt::NoModifier, Qt::Key_Space, "Velvane");
+        row("Return, box closed by keypad Enter", "Help", Qt::Key_Return, Qt::NoModifier, Qt::Key_Enter, "Velvane");
+        row("Return opens a dialog", "SetInputFileButton", Qt::Key_Return, Qt::NoModifier, Qt::Key_unknown, "dialog");
+    }
+
+    void keysPressTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, boxKey);
+        QFETCH(QString, shown);
+        auto* focused = Form().findChild<TButton*>(button);
+        QVERIFY(focused != nullptr);
+        focused->setFocus(Qt::TabFocusReason);
+
+        const bool dialog = shown == QStringLiteral("dialog");
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QString::fromStdString(dir_->Path())));
+        const ClickOutcome outcome =
+            Drive([&] { PressKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers)); },
+                  dialog ? std::vector<FileChoice>{FileChoice(std::nullopt, DialogWay::Keyboard)}
+                         : std::vector<FileChoice>{},
+                  Qt::Key(boxKey));
+        QDir::setCurrent(previous);
+
+        // Anything that stayed open after its key is a problem too.
+        QVERIFY2(outcome.problems.isEmpty(), qPrintable(outcome.problems.join(", ")));
+        QCOMPARE(outcome.dialogs.size(), std::size_t{dialog ? 1u : 0u});
+        QCOMPARE(outcome.messages.size(), std::size_t{dialog ? 0u : 1u});
+        if (!dialog) QVERIFY(outcome.messages.front().text.startsWith(shown));
+    }
+
     void convertRightAfterStartSaysInputCannotOpen()
     {
         const QString previous = QDir::currentPath();
@@ -274,6 +326,7 @@ private slots:
         QCOMPARE(ReadFile(output), kPage);
     }
 
+    // A one-line credit, whose box is wide enough not to wrap it.
     void creditLineShows()
     {
         const ClickOutcome outcome = Click(Form().Help);
@@ -281,6 +334,7 @@ private slots:
         const MessageSeen& message = outcome.messages.front();
         QVERIFY(message.text.startsWith(QStringLiteral("Velvane")));
         QVERIFY(!message.text.contains(QLatin1Char('\n')));
+        QVERIFY(message.oneLine); // not wrapped either
         QCOMPARE(message.title, Application->Title());
         QCOMPARE(message.icon, QMessageBox::NoIcon);
         QCOMPARE(message.buttons, QStringList{QStringLiteral("OK")});

@@ -1,5 +1,7 @@
 #include "stdctrls.h"
 
+#include <QKeyEvent>
+
 #include "forms.h"
 
 TButton::TButton(QWidget* Owner) : QPushButton(Owner)
@@ -13,6 +15,18 @@ TButton::TButton(QWidget* Owner) : QPushButton(Owner)
             Application->HandleException();
         }
     });
+}
+
+void TButton::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    // Held down, the key presses the button once.
+    if (!event->isAutoRepeat()) click();
+    event->accept();
 }
 
 TLabel::TLabel(QWidget* Owner) : QLabel(Owner)
