@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontInfo>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -275,6 +278,55 @@ private slots:
         QCOMPARE(convert.messages.size(), std::size_t{1});
         QCOMPARE(convert.messages.front().text,
                  chosen ? QStringLiteral("Can not open output file") : QStringLiteral("Can not open input file"));
+    }
+
+    // Dropped from a file manager: one file is chosen as input, as the
+    // Input File dialog chooses it; anything else is left alone.
+    void droppingAFileChoosesIt_data()
+    {
+        QTest::addColumn<QStringList>("urls"); // in the dropped list; DIR is the test's folder
+        QTest::addColumn<QByteArray>("chosen"); // the file's name in DIR, or empty for none
+        QTest::newRow("one file") << QStringList{"file://DIR/in.hotlist"} << QByteArray("in.hotlist");
+        QTest::newRow("bytes that are not UTF-8") << QStringList{"file://DIR/caf%E9%20%26%20more.hotlist"}
+                                                  << QByteArray("caf\xe9 & more.hotlist");
+        QTest::newRow("two files") << QStringList{"file://DIR/in.hotlist", "file://DIR/caf%E9%20%26%20more.hotlist"}
+                                   << QByteArray();
+        QTest::newRow("a folder") << QStringList{"file://DIR/folder"} << QByteArray();
+        QTest::newRow("a web page") << QStringList{"http://paper.example/in.hotlist"} << QByteArray();
+    }
+
+    void droppingAFileChoosesIt()
+    {
+        QFETCH(QStringList, urls);
+        QFETCH(QByteArray, chosen);
+        WriteFile(File("in.hotlist"), kHotlist);
+        WriteFile(File("caf\xe9 & more.hotlist"), kHotlist);
+        std::filesystem::create_directory(File("folder"));
+        QVERIFY(Choose(Form().SetOutFileButton, File("out.html")));
+
+        QMimeData data;
+        QList<QUrl> list;
+        for (QString url : urls) list << QUrl::fromEncoded(url.replace("DIR", QString::fromStdString(dir_->Path())).toLatin1());
+        data.setUrls(list);
+        const QPoint place(300, 40);
+        QDragEnterEvent enter(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        for (QEvent* event : std::initializer_list<QEvent*>{&enter, &move, &drop}) {
+            QCoreApplication::sendEvent(Form().windowHandle(), event);
+        }
+
+        const ClickOutcome outcome = Click(Form().ConvertBUtton);
+        if (chosen.isEmpty()) {
+            QCOMPARE(Form().InputFileDisp->Caption(), QStringLiteral("---"));
+            QCOMPARE(outcome.messages.size(), std::size_t{1});
+            QCOMPARE(outcome.messages.front().text, QStringLiteral("Can not open input file"));
+        } else {
+            const std::string path = File(chosen.constData());
+            QCOMPARE(Form().InputFileDisp->Caption(), QFile::decodeName(QByteArray::fromStdString(path)));
+            QVERIFY(outcome.messages.empty());
+            QCOMPARE(ReadFile(File("out.html")), kPage); // read from the very file dropped
+        }
     }
 
     void labelShowsThePathExactly_data()

@@ -3,12 +3,16 @@
 #include <stdexcept>
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QSettings>
+#include <QUrl>
 
 #include "stdctrls.h"
 
@@ -39,6 +43,20 @@ void KeepNoSettings()
             QSettings::setPath(format, scope, nowhere);
         }
     }
+}
+
+// The files a drag carries, as the file system names them: the bytes of each
+// path, undone from the URL's percent encoding. None unless every item is a
+// file on this machine.
+TStrings DroppedFiles(const QMimeData& data)
+{
+    TStrings files;
+    const QList<QUrl> urls = data.urls();
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QStringLiteral("localhost"))) return {};
+        files.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+    }
+    return files;
 }
 
 } // namespace
@@ -109,6 +127,19 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFiles(*event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TForm::dropEvent(QDropEvent* event)
+{
+    const TStrings files = DroppedFiles(*event->mimeData());
+    if (files.empty()) return;
+    event->acceptProposedAction();
+    CallHandler([&] { emit OnDropFiles(this, files); });
 }
 
 void TForm::resizeEvent(QResizeEvent* event)
@@ -182,14 +213,12 @@ void TApplication::HandleException()
     }
 }
 
-bool TApplication::notify(QObject* receiver, QEvent* event)
+void CallHandler(const std::function<void()>& handler)
 {
-    // The last stop for an exception from an event handler: show it and go on
-    // with the next event, so the window keeps running.
     try {
-        return QApplication::notify(receiver, event);
+        handler();
     } catch (...) {
-        HandleException();
-        return false;
+        if (Application == nullptr) throw;
+        Application->HandleException();
     }
 }

@@ -6,15 +6,7 @@
 
 TButton::TButton(QWidget* Owner) : QPushButton(Owner)
 {
-    connect(this, &QPushButton::clicked, this, [this] {
-        // Caught here, before it can unwind through Qt's widget code.
-        try {
-            emit OnClick(this);
-        } catch (...) {
-            if (Application == nullptr) throw;
-            Application->HandleException();
-        }
-    });
+    connect(this, &QPushButton::clicked, this, [this] { CallHandler([this] { emit OnClick(this); }); });
 }
 
 void TButton::keyPressEvent(QKeyEvent* event)
