@@ -64,7 +64,7 @@ private slots:
     {
         QCOMPARE(Form().windowTitle(), QStringLiteral("Velvane"));
         QCOMPARE(Form().size(), QSize(519, 107));
-        QVERIFY(!Form().windowIcon().isNull());
+        QTRY_VERIFY(!Form().windowIcon().isNull()); // once the window is on the screen
 
         struct Expected {
             QAbstractButton* button;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QSettings>
+#include <QTimer>
 #include <QUrl>
 
 #include "stdctrls.h"
@@ -160,9 +162,31 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     Application = this;
     KeepNoSettings();
     // Every window shows the program's icon when the program carries one.
-    if (QFile::exists(QStringLiteral(":/MAINICON"))) setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    // Decoding it is a good part of starting up, so it comes once the first
+    // window is on the screen (see eventFilter); Qt then gives it to every
+    // window.
+    installEventFilter(this);
     // Lets desktops match the windows with the program's desktop entry.
     setDesktopFileName(QFileInfo(applicationFilePath()).completeBaseName());
+}
+
+bool TApplication::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched->isWindowType()) {
+        removeEventFilter(this);
+        QTimer::singleShot(0, this, &TApplication::LoadIcon);
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+void TApplication::LoadIcon()
+{
+    // Each size of the icon is a file in the resource folder MAINICON.
+    const QDir icons(QStringLiteral(":/MAINICON"));
+    QIcon icon;
+    const QStringList sizes = icons.entryList(QDir::Files);
+    for (const QString& size : sizes) icon.addFile(icons.filePath(size));
+    if (!icon.isNull()) setWindowIcon(icon);
 }
 
 TApplication::~TApplication()

@@ -90,8 +90,12 @@ public:
     void SetTitle(const QString& title) { title_ = title; }
     TForm* MainForm() const { return mainForm_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void AddForm(std::unique_ptr<TForm> form);
+    void LoadIcon();
 
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
