@@ -11,7 +11,7 @@ WEB_DIR ?= build-web
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all build tests-build test run bench web bench-web web-screenshot asan fuzz screenshot install uninstall package clean
+.PHONY: all build tests-build test run bench bench-window web bench-web web-screenshot asan fuzz screenshot install uninstall package clean
 
 all: build
 
@@ -39,6 +39,13 @@ screenshot: build
 
 bench: build
 	$(BUILD_DIR)/bench/velvane-bench $(BUILD_DIR)/cli/velvane-convert $(BUILD_DIR)/bench-data
+	@scripts/install-deps screenshot
+	scripts/bench-window $(BUILD_DIR)
+
+# The window's start-up against a bare Qt window, on a private X server.
+bench-window: build
+	@scripts/install-deps screenshot
+	scripts/bench-window $(BUILD_DIR)
 
 # The browser page alone: one file, $(WEB_DIR)/velvane.html.
 web:

@@ -1,24 +1,9 @@
 #include "main.h"
 
-#include <QApplication>
-#include <QCursor>
-
+#include "conversion_run.h"
 #include "convert_hotlist.h"
 
 TMainForm* MainForm = nullptr;
-
-namespace {
-
-// Shows the busy cursor while a conversion holds the window's thread.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
 
 TMainForm::TMainForm(QWidget* Owner) : TForm(Owner)
 {
@@ -28,16 +13,12 @@ TMainForm::TMainForm(QWidget* Owner) : TForm(Owner)
 
 void TMainForm::HelpClick(QObject*)
 {
-    ShowMessage(QStringLiteral("Velvane " VELVANE_VERSION " turns hotlist files into bookmark pages."
-                               " (C) The Velvane developers"));
+    ShowMessage(QStringLiteral("Velvane " VELVANE_VERSION " (C) The Velvane developers"));
 }
 
 void TMainForm::SetInputFileButtonClick(QObject*)
 {
-    if (OpenDialog->Execute()) {
-        InputFile = OpenDialog->FileName();
-        InputFileDisp->SetCaption(InputFile.ToQString());
-    }
+    if (OpenDialog->Execute()) SetInputFile(OpenDialog->FileName());
 }
 
 void TMainForm::SetOutFileButtonClick(QObject*)
@@ -50,10 +31,23 @@ void TMainForm::SetOutFileButtonClick(QObject*)
 
 void TMainForm::ConvertBUttonClick(QObject*)
 {
-    ConvertResult result;
-    {
-        BusyCursor busy;
-        result = ConvertHotlist(InputFile, OutputFile);
+    const ConvertResult result = RunConversion(*this, [input = InputFile, output = OutputFile](
+                                                          const ConvertProgress& progress) {
+        return ConvertHotlist(input, output, progress);
+    });
+    if (result != ConvertResult::Ok && result != ConvertResult::Cancelled) {
+        ShowMessage(QString::fromUtf8(ConvertResultMessage(result)));
     }
-    if (result != ConvertResult::Ok) ShowMessage(QString::fromUtf8(ConvertResultMessage(result)));
+}
+
+void TMainForm::FormDropFiles(QObject*, const TStrings& Files)
+{
+    // One file dropped is chosen as input; several files or a folder are not.
+    if (Files.size() == 1 && !DirectoryExists(Files.front())) SetInputFile(Files.front());
+}
+
+void TMainForm::SetInputFile(const AnsiString& path)
+{
+    InputFile = path;
+    InputFileDisp->SetCaption(InputFile.ToQString());
 }

@@ -19,8 +19,11 @@ public slots:
     void SetInputFileButtonClick(QObject* Sender);
     void SetOutFileButtonClick(QObject* Sender);
     void ConvertBUttonClick(QObject* Sender);
+    void FormDropFiles(QObject* Sender, const TStrings& Files);
 
 private:
+    void SetInputFile(const AnsiString& path);
+
     AnsiString InputFile;
     AnsiString OutputFile;
 };

@@ -2,30 +2,88 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QMessageLogger>
+#include <QString>
 
 #include "main.h"
 
 namespace {
 
-// Qt aborts when it cannot reach a display; say why instead.
-bool DisplayKnown()
+const char* Environment(const char* name)
 {
-    return std::getenv("QT_QPA_PLATFORM") != nullptr || std::getenv("DISPLAY") != nullptr ||
-           std::getenv("WAYLAND_DISPLAY") != nullptr;
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// Where the window would go, as the environment names it; empty if nowhere.
+std::string DisplayName()
+{
+    for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (const char* value = Environment(name)) return std::string(name) + "=" + value;
+    }
+    return {};
+}
+
+// Qt's messages while the application object starts. A fatal one means that
+// no display could be reached: Qt would abort with advice to reinstall, so the
+// program says why instead and ends. The others wait until the start went well.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<HeldMessage> heldMessages;
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "velvane: cannot reach the display to show the window on (%s)\n", DisplayName().c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    heldMessages.push_back({type, context.category, text});
+}
+
+void ReleaseStartMessages()
+{
+    for (const HeldMessage& message : heldMessages) {
+        const QMessageLogger logger(nullptr, 0, nullptr, message.category.constData());
+        switch (message.type) {
+        case QtDebugMsg:
+            logger.debug("%s", qUtf8Printable(message.text));
+            break;
+        case QtInfoMsg:
+            logger.info("%s", qUtf8Printable(message.text));
+            break;
+        case QtWarningMsg:
+        case QtCriticalMsg:
+        case QtFatalMsg:
+            logger.warning("%s", qUtf8Printable(message.text));
+            break;
+        }
+    }
+    heldMessages.clear();
 }
 
 } // namespace
 
 int main(int, char** argv)
 {
-    if (!DisplayKnown()) {
+    if (DisplayName().empty()) {
         std::fprintf(stderr, "velvane: no display to show the window on (DISPLAY is not set)\n");
         return 1;
     }
     // The program ignores its command line: Qt gets the program's name only.
     int argumentCount = 1;
     char* arguments[] = {argv[0], nullptr};
+    const QtMessageHandler previousHandler = qInstallMessageHandler(HoldStartMessage);
     TApplication application(argumentCount, arguments);
+    qInstallMessageHandler(previousHandler);
+    ReleaseStartMessages();
     try {
         Application->Initialize();
         Application->CreateForm(MainForm);

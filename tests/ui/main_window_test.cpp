@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontInfo>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -29,6 +32,8 @@ QString ProgramTitle()
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(DialogWay)
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -59,7 +64,7 @@ private slots:
     {
         QCOMPARE(Form().windowTitle(), QStringLiteral("Velvane"));
         QCOMPARE(Form().size(), QSize(519, 107));
-        QVERIFY(!Form().windowIcon().isNull());
+        QTRY_VERIFY(!Form().windowIcon().isNull()); // once the window is on the screen
 
         struct Expected {
             QAbstractButton* button;
@@ -111,6 +116,58 @@ private slots:
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), Form().Help);
+    }
+
+    // Keys on the focused button, then on the message box it opens.
+    void keysPressTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("boxKey");
+        QTest::addColumn<QString>("shown"); // the start of the message, or "dialog"
+
+        const auto row = [](const char* name, const char* button, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                            Qt::Key boxKey, const char* shown) {
+            QTest::newRow(name) << QString::fromLatin1(button) << int(key) << int(modifiers) << int(boxKey)
+                                << QString::fromUtf8(shown);
+        };
+        const char* const inputFails = "Can not open input file";
+        row("Return, box closed by Return", "ConvertBUtton", Qt::Key_Return, Qt::NoModifier, Qt::Key_Return,
+            inputFails);
+        row("keypad Enter, box closed by Escape", "ConvertBUtton", Qt::Key_Enter, Qt::KeypadModifier, Qt::Key_Escape,
+            inputFails);
+        row("Space, box closed by Space", "Help", Qt::Key_Space, Qt::NoModifier, Qt::Key_Space, "Velvane");
+        row("Return, box closed by keypad Enter", "Help", Qt::Key_Return, Qt::NoModifier, Qt::Key_Enter, "Velvane");
+        row("Return opens a dialog", "SetInputFileButton", Qt::Key_Return, Qt::NoModifier, Qt::Key_unknown, "dialog");
+    }
+
+    void keysPressTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, boxKey);
+        QFETCH(QString, shown);
+        auto* focused = Form().findChild<TButton*>(button);
+        QVERIFY(focused != nullptr);
+        focused->setFocus(Qt::TabFocusReason);
+
+        const bool dialog = shown == QStringLiteral("dialog");
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QString::fromStdString(dir_->Path())));
+        const ClickOutcome outcome =
+            Drive([&] { PressKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers)); },
+                  dialog ? std::vector<FileChoice>{FileChoice(std::nullopt, DialogWay::Keyboard)}
+                         : std::vector<FileChoice>{},
+                  Qt::Key(boxKey));
+        QDir::setCurrent(previous);
+
+        // Anything that stayed open after its key is a problem too.
+        QVERIFY2(outcome.problems.isEmpty(), qPrintable(outcome.problems.join(", ")));
+        QCOMPARE(outcome.dialogs.size(), std::size_t{dialog ? 1u : 0u});
+        QCOMPARE(outcome.messages.size(), std::size_t{dialog ? 0u : 1u});
+        if (!dialog) QVERIFY(outcome.messages.front().text.startsWith(shown));
     }
 
     void convertRightAfterStartSaysInputCannotOpen()
@@ -188,6 +245,90 @@ private slots:
         QCOMPARE(ReadFile(File("out.html")), kPage);
     }
 
+    // However a dialog ends, nothing of it stays to take the next click.
+    void nextClickActsAfterADialog_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<DialogWay>("way");
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("full path typed, Return") << true << DialogWay::Keyboard << false;
+        QTest::newRow("name in the folder typed, Return") << true << DialogWay::Keyboard << true;
+        QTest::newRow("double click") << true << DialogWay::DoubleClick << false;
+        QTest::newRow("Open button") << true << DialogWay::Button << false;
+        QTest::newRow("Escape") << false << DialogWay::Keyboard << false;
+        QTest::newRow("Cancel button") << false << DialogWay::Button << false;
+    }
+
+    void nextClickActsAfterADialog()
+    {
+        QFETCH(bool, chosen);
+        QFETCH(DialogWay, way);
+        QFETCH(bool, relative);
+        WriteFile(File("in.hotlist"), kHotlist);
+        WriteFile(File("in.hotlist2"), kHotlist); // a second completion for the name
+        // A name without its folder is typed where the dialog shows that folder.
+        if (relative) QVERIFY(Choose(Form().SetInputFileButton, File("in.hotlist")));
+        const FileChoice choice =
+            chosen ? FileChoice(relative ? "in.hotlist" : File("in.hotlist"), way) : FileChoice(std::nullopt, way);
+        const ClickOutcome dialog = Click(Form().SetInputFileButton, {choice});
+        QVERIFY2(dialog.problems.isEmpty(), qPrintable(dialog.problems.join(", ")));
+        QCOMPARE(Form().InputFileDisp->Caption(), chosen ? QString::fromStdString(File("in.hotlist")) : "---");
+
+        const ClickOutcome convert = Click(Form().ConvertBUtton);
+        QCOMPARE(convert.messages.size(), std::size_t{1});
+        QCOMPARE(convert.messages.front().text,
+                 chosen ? QStringLiteral("Can not open output file") : QStringLiteral("Can not open input file"));
+    }
+
+    // Dropped from a file manager: one file is chosen as input, as the
+    // Input File dialog chooses it; anything else is left alone.
+    void droppingAFileChoosesIt_data()
+    {
+        QTest::addColumn<QStringList>("urls"); // in the dropped list; DIR is the test's folder
+        QTest::addColumn<QByteArray>("chosen"); // the file's name in DIR, or empty for none
+        QTest::newRow("one file") << QStringList{"file://DIR/in.hotlist"} << QByteArray("in.hotlist");
+        QTest::newRow("bytes that are not UTF-8") << QStringList{"file://DIR/caf%E9%20%26%20more.hotlist"}
+                                                  << QByteArray("caf\xe9 & more.hotlist");
+        QTest::newRow("two files") << QStringList{"file://DIR/in.hotlist", "file://DIR/caf%E9%20%26%20more.hotlist"}
+                                   << QByteArray();
+        QTest::newRow("a folder") << QStringList{"file://DIR/folder"} << QByteArray();
+        QTest::newRow("a web page") << QStringList{"http://paper.example/in.hotlist"} << QByteArray();
+    }
+
+    void droppingAFileChoosesIt()
+    {
+        QFETCH(QStringList, urls);
+        QFETCH(QByteArray, chosen);
+        WriteFile(File("in.hotlist"), kHotlist);
+        WriteFile(File("caf\xe9 & more.hotlist"), kHotlist);
+        std::filesystem::create_directory(File("folder"));
+        QVERIFY(Choose(Form().SetOutFileButton, File("out.html")));
+
+        QMimeData data;
+        QList<QUrl> list;
+        for (QString url : urls) list << QUrl::fromEncoded(url.replace("DIR", QString::fromStdString(dir_->Path())).toLatin1());
+        data.setUrls(list);
+        const QPoint place(300, 40);
+        QDragEnterEvent enter(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        for (QEvent* event : std::initializer_list<QEvent*>{&enter, &move, &drop}) {
+            QCoreApplication::sendEvent(Form().windowHandle(), event);
+        }
+
+        const ClickOutcome outcome = Click(Form().ConvertBUtton);
+        if (chosen.isEmpty()) {
+            QCOMPARE(Form().InputFileDisp->Caption(), QStringLiteral("---"));
+            QCOMPARE(outcome.messages.size(), std::size_t{1});
+            QCOMPARE(outcome.messages.front().text, QStringLiteral("Can not open input file"));
+        } else {
+            const std::string path = File(chosen.constData());
+            QCOMPARE(Form().InputFileDisp->Caption(), QFile::decodeName(QByteArray::fromStdString(path)));
+            QVERIFY(outcome.messages.empty());
+            QCOMPARE(ReadFile(File("out.html")), kPage); // read from the very file dropped
+        }
+    }
+
     void labelShowsThePathExactly_data()
     {
         QTest::addColumn<QString>("name");
@@ -237,6 +378,7 @@ private slots:
         QCOMPARE(ReadFile(output), kPage);
     }
 
+    // A one-line credit, whose box is wide enough not to wrap it.
     void creditLineShows()
     {
         const ClickOutcome outcome = Click(Form().Help);
@@ -244,6 +386,7 @@ private slots:
         const MessageSeen& message = outcome.messages.front();
         QVERIFY(message.text.startsWith(QStringLiteral("Velvane")));
         QVERIFY(!message.text.contains(QLatin1Char('\n')));
+        QVERIFY(message.oneLine); // not wrapped either
         QCOMPARE(message.title, Application->Title());
         QCOMPARE(message.icon, QMessageBox::NoIcon);
         QCOMPARE(message.buttons, QStringList{QStringLiteral("OK")});

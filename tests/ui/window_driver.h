@@ -1,15 +1,35 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QMessageBox>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
 class QAbstractButton;
 class QObject;
+class QWidget;
+
+// How a person ends a file dialog.
+enum class DialogWay {
+    Button,      // the Open or Save button, or Cancel
+    Keyboard,    // the name typed into the name box, then Return; or Escape
+    DoubleClick, // a double click on the file in the list (an existing file only)
+};
+
+// The answer to one file dialog: the bytes of a path, or std::nullopt to cancel.
+struct FileChoice {
+    FileChoice(std::nullopt_t, DialogWay how = DialogWay::Button) : way(how) {}
+    FileChoice(std::string bytes, DialogWay how = DialogWay::Button) : path(std::move(bytes)), way(how) {}
+    FileChoice(const char* bytes, DialogWay how = DialogWay::Button) : path(bytes), way(how) {}
+
+    std::optional<std::string> path;
+    DialogWay way;
+};
 
 // What a message box showed before the driver closed it.
 struct MessageSeen {
@@ -17,31 +37,46 @@ struct MessageSeen {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
+    bool oneLine = true; // the text fits on one line of the box
 };
 
 // What a file dialog offered when it opened.
 struct DialogSeen {
     QString title;
     QString offeredName; // the name in its file name box
+    QString folder;      // the folder it lists
+    QStringList history; // the folders it offers to go back to
 };
 
-// The modal windows one click opened, in order.
+// The modal windows one action opened, in order.
 struct ClickOutcome {
     std::vector<MessageSeen> messages;
     std::vector<DialogSeen> dialogs;
     QStringList problems; // anything the driver could not answer
 };
 
-// Clicks button as a person would and answers each modal window it opens,
-// from a timer that runs inside the window's own modal loop. File dialogs
-// get the next of choices (bytes of a path; std::nullopt cancels): an
-// existing regular file is picked in the dialog's list, any other name is
-// typed. Message boxes are recorded and closed with their button.
-ClickOutcome Click(QAbstractButton* button, std::vector<std::optional<std::string>> choices = {});
+// Runs act, a person's action on the window, and answers each modal window
+// it opens, from a timer that runs inside the window's own modal loop. File
+// dialogs get the next of choices: an existing regular file is picked in the
+// dialog's list, any other name is typed (DialogWay says how the dialog is
+// then ended). Message boxes are recorded and closed with messageKey, or with
+// their button when it is Qt::Key_unknown. Any other modal window is a
+// problem, unless otherWindow takes it: it is called until it returns true.
+ClickOutcome Drive(const std::function<void()>& act, std::vector<FileChoice> choices = {},
+                   Qt::Key messageKey = Qt::Key_unknown,
+                   const std::function<bool(QWidget*)>& otherWindow = {});
+
+// Clicks button as a person would, through its window, and answers what opens.
+ClickOutcome Click(QAbstractButton* button, std::vector<FileChoice> choices = {});
 
 // Chooses path in the file dialog that button opens; true if that was all
 // the click showed.
-bool Choose(QAbstractButton* button, const std::string& path);
+bool Choose(QAbstractButton* button, const FileChoice& choice);
+
+// A mouse click and a key press as the window system delivers them: to the
+// window under the pointer or with the focus, and through any open popup.
+void ClickAt(QWidget* widget, QPoint pos = QPoint());
+void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // Runs a QtTest suite under the application object the window needs, with
 // Qt's own file dialogs, which tests can reach.

@@ -6,7 +6,6 @@
 
 #include <QTest>
 
-#include "convert_result.h"
 #include "main.h"
 #include "page_text.h"
 #include "temp_dir.h"
@@ -28,7 +27,6 @@ QString Shown(const std::string& path)
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
-Q_DECLARE_METATYPE(ConvertResult)
 
 class WindowFaultsTest : public QObject {
     Q_OBJECT
@@ -41,29 +39,31 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<Change>("change");
-        QTest::addColumn<ConvertResult>("result");
+        QTest::addColumn<QString>("message");
 
         const auto row = [](const char* name, QByteArray input, QByteArray output, Change change,
-                            ConvertResult result) { QTest::newRow(name) << input << output << change << result; };
-        row("missing input", "missing", "out.html", Change::None, ConvertResult::InputNotOpened);
+                            const char* message) {
+            QTest::newRow(name) << input << output << change << QString::fromUtf8(message);
+        };
+        row("missing input", "missing", "out.html", Change::None, "Can not open input file");
         row("input removed after choosing", "in.hotlist", "out.html", Change::RemoveInput,
-            ConvertResult::InputNotOpened);
+            "Can not open input file");
         row("input is a folder", "in.hotlist", "out.html", Change::InputBecomesFolder,
-            ConvertResult::InputNotOpened);
+            "Can not open input file");
         row("output folder missing", "in.hotlist", "no such folder/out.html", Change::None,
-            ConvertResult::OutputNotOpened);
+            "Can not open output file");
         row("output is a folder", "in.hotlist", "out.html", Change::OutputBecomesFolder,
-            ConvertResult::OutputNotOpened);
-        row("output device full", "in.hotlist", "/dev/full", Change::None, ConvertResult::OutputNotWritten);
-        row("same file both ways", "in.hotlist", "in.hotlist", Change::None, ConvertResult::SameFile);
+            "Can not open output file");
+        row("output device full", "in.hotlist", "/dev/full", Change::None, "Can not write output file");
+        row("same file both ways", "in.hotlist", "in.hotlist", Change::None, "Input and output are the same file");
         // The input opens, so its path reached the file system intact.
         row("spaces", "my hot list.hotlist", "no such folder/out file.html", Change::None,
-            ConvertResult::OutputNotOpened);
-        row("ampersands", "R&D & more.hotlist", "no & such/out&.html", Change::None, ConvertResult::OutputNotOpened);
+            "Can not open output file");
+        row("ampersands", "R&D & more.hotlist", "no & such/out&.html", Change::None, "Can not open output file");
         row("quotes", "say \"hi\" 'there'.hotlist", "no such folder/it's.html", Change::None,
-            ConvertResult::OutputNotOpened);
+            "Can not open output file");
         row("bytes that are not UTF-8", "caf\xe9 \xff.hotlist", "no such folder/caf\xe9.html", Change::None,
-            ConvertResult::OutputNotOpened);
+            "Can not open output file");
     }
 
     void failureLeavesTheWindowAsItWas()
@@ -71,7 +71,7 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(QByteArray, output);
         QFETCH(Change, change);
-        QFETCH(ConvertResult, result);
+        QFETCH(QString, message);
 
         TempDir dir;
         const auto inDir = [&](const QByteArray& name) {
@@ -108,7 +108,7 @@ private slots:
             const ClickOutcome outcome = Click(form.ConvertBUtton);
             QVERIFY2(outcome.problems.isEmpty(), qPrintable(outcome.problems.join(", ")));
             QCOMPARE(outcome.messages.size(), std::size_t{1});
-            QCOMPARE(outcome.messages.front().text, QString::fromUtf8(ConvertResultMessage(result)));
+            QCOMPARE(outcome.messages.front().text, message);
             QCOMPARE(form.InputFileDisp->Caption(), Shown(inputPath));
             QCOMPARE(form.OutputFileDisp->Caption(), Shown(outputPath));
         }

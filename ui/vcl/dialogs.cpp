@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFile>
 #include <QMessageBox>
 
@@ -54,26 +56,55 @@ AnsiString PathOnDisk(const QString& chosen)
 
 } // namespace
 
-TOpenDialog::TOpenDialog(QWidget* Owner) : QFileDialog(Owner)
+TOpenDialog::TOpenDialog(QObject* Owner) : TOpenDialog(Owner, QFileDialog::AcceptOpen)
 {
-    setAcceptMode(QFileDialog::AcceptOpen);
-    setFileMode(QFileDialog::AnyFile);
+}
+
+TOpenDialog::TOpenDialog(QObject* Owner, QFileDialog::AcceptMode mode) : QObject(Owner), mode_(mode)
+{
+}
+
+TOpenDialog::~TOpenDialog()
+{
+    delete dialog_;
+}
+
+QFileDialog& TOpenDialog::Dialog()
+{
+    if (dialog_ == nullptr) {
+        // Over the owning window, and closed with it.
+        dialog_ = new QFileDialog(qobject_cast<QWidget*>(parent()));
+        dialog_->setAcceptMode(mode_);
+        dialog_->setFileMode(QFileDialog::AnyFile);
+        // Qt's own dialog everywhere: a desktop's native one may refuse a
+        // name that does not exist yet, or ask before replacing a file.
+        dialog_->setOption(QFileDialog::DontUseNativeDialog);
+        if (mode_ == QFileDialog::AcceptSave) dialog_->setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    return *dialog_;
 }
 
 bool TOpenDialog::Execute()
 {
-    if (!fileName_.IsEmpty()) selectFile(fileName_.ToQString());
-    if (exec() != QDialog::Accepted) return false;
-    const QStringList files = selectedFiles();
+    QFileDialog& dialog = Dialog();
+    if (!fileName_.IsEmpty()) dialog.selectFile(fileName_.ToQString());
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    // The name box's list of completions is a popup window of its own, and
+    // the dialog can close with it still open; it would swallow the next
+    // click in the window.
+    const QList<QCompleter*> completers = dialog.findChildren<QCompleter*>();
+    for (QCompleter* completer : completers) {
+        if (completer->popup() != nullptr) completer->popup()->hide();
+    }
+    if (!confirmed) return false;
+    const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return false;
     fileName_ = PathOnDisk(files.first());
     return true;
 }
 
-TSaveDialog::TSaveDialog(QWidget* Owner) : TOpenDialog(Owner)
+TSaveDialog::TSaveDialog(QObject* Owner) : TOpenDialog(Owner, QFileDialog::AcceptSave)
 {
-    setAcceptMode(QFileDialog::AcceptSave);
-    setOption(QFileDialog::DontConfirmOverwrite);
 }
 
 void ShowMessage(const QString& Msg)

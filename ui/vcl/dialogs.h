@@ -1,25 +1,36 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "system.h"
 
-// The file dialog for choosing a file to read. It lists every file, adds no
-// extension and accepts a typed name of a file that does not exist yet. It
-// offers the last name confirmed in it again the next time it opens.
-class TOpenDialog : public QFileDialog {
+// The file dialog for choosing a file to read, as a component of its form.
+// It lists every file, adds no extension and accepts a typed name of a file
+// that does not exist yet. It offers the last name confirmed in it again the
+// next time it opens. The dialog itself is built when it first opens.
+class TOpenDialog : public QObject {
     Q_OBJECT
 
 public:
-    explicit TOpenDialog(QWidget* Owner = nullptr);
+    explicit TOpenDialog(QObject* Owner = nullptr);
+    ~TOpenDialog() override;
 
     // Runs the dialog modally; true when the user confirmed a file.
     bool Execute();
     // The full path last confirmed, as the file system names the file.
     const AnsiString& FileName() const { return fileName_; }
 
+protected:
+    TOpenDialog(QObject* Owner, QFileDialog::AcceptMode mode);
+
 private:
+    QFileDialog& Dialog();
+
+    QFileDialog::AcceptMode mode_;
+    QPointer<QFileDialog> dialog_; // a child of the owning window once built
     AnsiString fileName_;
 };
 
@@ -29,7 +40,7 @@ class TSaveDialog : public TOpenDialog {
     Q_OBJECT
 
 public:
-    explicit TSaveDialog(QWidget* Owner = nullptr);
+    explicit TSaveDialog(QObject* Owner = nullptr);
 };
 
 // Shows text in a modal box with no icon and one "OK" button, captioned

@@ -3,11 +3,18 @@
 #include <stdexcept>
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScrollArea>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
 
 #include "stdctrls.h"
 
@@ -24,6 +31,34 @@ QStringList FontFamilies(const QString& name)
         families << QStringLiteral("IPAPGothic") << QStringLiteral("Noto Sans CJK JP");
     }
     return families;
+}
+
+// Qt's widgets keep settings of their own: the file dialog reads and writes
+// its history, last folder and layout in QtProject.conf. The program keeps
+// nothing between runs, so every settings file is put where none can be read
+// or made: below a path that is not a folder.
+void KeepNoSettings()
+{
+    const QString nowhere = QStringLiteral("/dev/null");
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+            QSettings::setPath(format, scope, nowhere);
+        }
+    }
+}
+
+// The files a drag carries, as the file system names them: the bytes of each
+// path, undone from the URL's percent encoding. None unless every item is a
+// file on this machine.
+TStrings DroppedFiles(const QMimeData& data)
+{
+    TStrings files;
+    const QList<QUrl> urls = data.urls();
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QStringLiteral("localhost"))) return {};
+        files.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+    }
+    return files;
 }
 
 } // namespace
@@ -96,6 +131,19 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFiles(*event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TForm::dropEvent(QDropEvent* event)
+{
+    const TStrings files = DroppedFiles(*event->mimeData());
+    if (files.empty()) return;
+    event->acceptProposedAction();
+    CallHandler([&] { emit OnDropFiles(this, files); });
+}
+
 void TForm::resizeEvent(QResizeEvent* event)
 {
     scroller_->setGeometry(rect());
@@ -112,10 +160,33 @@ void TForm::closeEvent(QCloseEvent* event)
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     Application = this;
+    KeepNoSettings();
     // Every window shows the program's icon when the program carries one.
-    if (QFile::exists(QStringLiteral(":/MAINICON"))) setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    // Decoding it is a good part of starting up, so it comes once the first
+    // window is on the screen (see eventFilter); Qt then gives it to every
+    // window.
+    installEventFilter(this);
     // Lets desktops match the windows with the program's desktop entry.
     setDesktopFileName(QFileInfo(applicationFilePath()).completeBaseName());
+}
+
+bool TApplication::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched->isWindowType()) {
+        removeEventFilter(this);
+        QTimer::singleShot(0, this, &TApplication::LoadIcon);
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+void TApplication::LoadIcon()
+{
+    // Each size of the icon is a file in the resource folder MAINICON.
+    const QDir icons(QStringLiteral(":/MAINICON"));
+    QIcon icon;
+    const QStringList sizes = icons.entryList(QDir::Files);
+    for (const QString& size : sizes) icon.addFile(icons.filePath(size));
+    if (!icon.isNull()) setWindowIcon(icon);
 }
 
 TApplication::~TApplication()
@@ -166,14 +237,12 @@ void TApplication::HandleException()
     }
 }
 
-bool TApplication::notify(QObject* receiver, QEvent* event)
+void CallHandler(const std::function<void()>& handler)
 {
-    // The last stop for an exception from an event handler: show it and go on
-    // with the next event, so the window keeps running.
     try {
-        return QApplication::notify(receiver, event);
+        handler();
     } catch (...) {
-        HandleException();
-        return false;
+        if (Application == nullptr) throw;
+        Application->HandleException();
     }
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <QApplication>
 #include <QString>
 #include <QWidget>
+
+#include "system.h"
 
 class QScrollArea;
 
@@ -31,12 +34,19 @@ public:
     // The area the controls live in; its scroll bars appear when needed.
     QScrollArea* ScrollBox() const { return scroller_; }
 
+signals:
+    // Files dragged from elsewhere and dropped on the form (acceptDrops on),
+    // as the file system names them.
+    void OnDropFiles(QObject* Sender, const TStrings& Files);
+
 protected:
     // Ends reading the stored description: the controls created on the form
     // move into its scrolled client area, keeping their places.
     void Loaded();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -50,7 +60,7 @@ private:
 };
 
 // The application object: owns the forms, runs the message loop and shows
-// exceptions that escape event handlers.
+// exceptions that escape event handlers (see CallHandler).
 class TApplication : public QApplication {
     Q_OBJECT
 
@@ -80,10 +90,12 @@ public:
     void SetTitle(const QString& title) { title_ = title; }
     TForm* MainForm() const { return mainForm_; }
 
-    bool notify(QObject* receiver, QEvent* event) override;
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void AddForm(std::unique_ptr<TForm> form);
+    void LoadIcon();
 
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
@@ -91,3 +103,8 @@ private:
 };
 
 extern TApplication* Application;
+
+// Runs an event handler of the program's own: the one place that catches
+// what it throws. The exception is shown and the window goes on, and nothing
+// unwinds through Qt, which does not allow it.
+void CallHandler(const std::function<void()>& handler);

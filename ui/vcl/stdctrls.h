@@ -6,6 +6,7 @@
 
 // A push button whose click runs the handler connected to OnClick. An
 // exception from the handler goes to the application object, which shows it.
+// With the focus, Return and keypad Enter press it, as Space does.
 class TButton : public QPushButton {
     Q_OBJECT
 
@@ -14,6 +15,9 @@ public:
 
 signals:
     void OnClick(QObject* Sender);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A line of plain text that sizes itself to its caption. Every character

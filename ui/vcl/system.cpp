@@ -1,5 +1,7 @@
 #include "system.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 
 QString AnsiString::ToQString() const
@@ -10,4 +12,10 @@ QString AnsiString::ToQString() const
 AnsiString AnsiString::FromQString(const QString& text)
 {
     return QFile::encodeName(text).toStdString();
+}
+
+bool DirectoryExists(const AnsiString& Directory)
+{
+    struct stat info;
+    return ::stat(Directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

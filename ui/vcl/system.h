@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QString>
 
@@ -29,3 +30,9 @@ public:
 private:
     std::string bytes_;
 };
+
+// A list of path strings.
+using TStrings = std::vector<AnsiString>;
+
+// True if path names a folder (following links).
+bool DirectoryExists(const AnsiString& Directory);
