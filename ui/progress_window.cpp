@@ -62,10 +62,13 @@ void ProgressWindow::reject()
 
 void ProgressWindow::closeEvent(QCloseEvent* event)
 {
-    if (finished_) {
-        QDialog::closeEvent(event);
+    // Closed by the user it cancels, and stays until the conversion has
+    // stopped; closed by the program (the application quitting closes every
+    // window) it cancels and goes.
+    if (!finished_) reject();
+    if (!finished_ && event->spontaneous()) {
+        event->ignore();
         return;
     }
-    event->ignore();
-    reject();
+    QDialog::closeEvent(event);
 }

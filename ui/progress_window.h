@@ -13,7 +13,8 @@ class QPushButton;
 // read, as a share of its size or, when the size is unknown (a pipe), in
 // bytes, and a Cancel button. Escape and the window's close button cancel
 // too. It stays open until its owner closes it, as the conversion finishes
-// the block in hand before it stops.
+// the block in hand before it stops; only the application quitting closes it
+// sooner.
 class ProgressWindow : public QDialog {
     Q_OBJECT
 

@@ -237,6 +237,39 @@ private slots:
         QVERIFY(seen.barValue >= 50);
         QVERIFY(seen.texts.back().contains(QStringLiteral(" of ")));
     }
+
+    // Last, as the run ends: the application's own window, closed while a
+    // conversion runs, stops the conversion and ends the run.
+    void closingTheApplicationsWindowCancelsAndEndsTheRun()
+    {
+        TempDir dir;
+        const std::string input = dir.File("slow.hotlist");
+        const std::string output = dir.File("out.html");
+        QCOMPARE(::mkfifo(input.c_str(), 0600), 0);
+        WriteFile(output, kOldPage);
+        Application->CreateForm(MainForm);
+        MainForm->show();
+        QVERIFY(QTest::qWaitForWindowActive(MainForm));
+        QVERIFY(Choose(MainForm->SetInputFileButton, input));
+        QVERIFY(Choose(MainForm->SetOutFileButton, output));
+
+        const int pieces = 200;
+        SlowWriter writer(input, pieces);
+        QStringList problems;
+        QTimer::singleShot(0, MainForm, [&] {
+            problems = Drive([] { ClickAt(MainForm->ConvertBUtton); }, {}, Qt::Key_unknown, [](QWidget* window) {
+                           if (qobject_cast<ProgressWindow*>(window) == nullptr) return false;
+                           MainForm->close();
+                           return true;
+                       }).problems;
+        });
+        // Should the run not end, this ends it, with a failure.
+        QTimer::singleShot(20000, [] { QCoreApplication::exit(1); });
+        QCOMPARE(Application->Run(), 0);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(", ")));
+        QCOMPARE(ReadFile(output), kOldPage);
+        QVERIFY(writer.Written() < pieces);
+    }
 };
 
 int main(int argc, char** argv)
