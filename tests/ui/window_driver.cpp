@@ -205,8 +205,15 @@ ClickOutcome Drive(const std::function<void()>& act, std::vector<FileChoice> cho
             return;
         }
         answering = true;
-        // Keys go where the window system sends them: wait until it has.
+        // Keys go where the window system sends them, to the focus: wait
+        // until the window is active and has given its focus out.
         if (!QTest::qWaitForWindowActive(modal)) outcome.problems << QStringLiteral("a modal window never became active");
+        (void)QTest::qWaitFor(
+            [modal] {
+                const QWidget* focus = QApplication::focusWidget();
+                return focus != nullptr && (focus == modal || modal->isAncestorOf(focus));
+            },
+            1000);
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             answered = modal;
             if (nextChoice < choices.size()) {

@@ -146,8 +146,8 @@ private slots:
         PaintCounter counter;
         form.ConvertBUtton->installEventFilter(&counter);
 
-        // About 1.2 seconds of input when left to run; 10 seconds at most.
-        const int pieces = ending == Ending::Finished ? 24 : 200;
+        // About 2 seconds of input when left to run; 10 seconds at most.
+        const int pieces = ending == Ending::Finished ? 40 : 200;
         SlowWriter writer(input, pieces);
         QElapsedTimer sinceClick;
         ProgressSeen seen;
@@ -167,8 +167,8 @@ private slots:
                     paintsWhenShown = counter.paints;
                     form.ConvertBUtton->update();
                 }
-                // Let it read for a while, then end it.
-                if (ending == Ending::Finished || sinceClick.elapsed() < 1000) return false;
+                // Let it read for a while, the window showing it, then end it.
+                if (ending == Ending::Finished || sinceClick.elapsed() < 1000 || seen.texts.size() < 2) return false;
                 switch (ending) {
                 case Ending::Finished:
                     break;
