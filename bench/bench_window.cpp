@@ -31,6 +31,9 @@ using Clock = std::chrono::steady_clock;
 // Long enough for the first paint after mapping; the program is idle then.
 constexpr auto kSettle = std::chrono::milliseconds(500);
 constexpr auto kTimeout = std::chrono::seconds(20);
+// The ratios to the bare window that start-up is held to.
+constexpr double kTimeTarget = 1.3;
+constexpr double kMemoryTarget = 1.1;
 
 struct Sample {
     double milliseconds;
@@ -193,5 +196,9 @@ int main(int argc, char** argv)
     std::printf("  velvane           %7.1f ms  %7.1f ms cpu  %6.1f MiB\n", time[1], processor[1], memory[1]);
     std::printf("  ratio             %7.2fx    %7.2fx        %6.2fx\n", time[1] / time[0], processor[1] / processor[0],
                 memory[1] / memory[0]);
+    // A measurement, not a test: it says how the ratios stand, and exits 0.
+    const bool met = time[1] / time[0] <= kTimeTarget && memory[1] / memory[0] <= kMemoryTarget;
+    std::printf("%s (targets: time %.2fx, memory %.2fx)\n", met ? "all targets met" : "TARGET MISSED", kTimeTarget,
+                kMemoryTarget);
     return 0;
 }
