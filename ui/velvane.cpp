@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "main.h"
+#include "temporary_files.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ int main(int, char** argv)
     TApplication application(argumentCount, arguments);
     qInstallMessageHandler(previousHandler);
     ReleaseStartMessages();
+    // Ended by a signal mid-conversion, the window leaves no temporary file.
+    InstallTemporaryFileCleanup();
     try {
         Application->Initialize();
         Application->CreateForm(MainForm);
