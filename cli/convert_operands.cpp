@@ -9,7 +9,6 @@
 #include "convert_streams.h"
 #include "fd_streams.h"
 #include "file_access.h"
-#include "output_target.h"
 
 namespace {
 
@@ -56,19 +55,5 @@ ConvertResult ConvertOperands(const std::string& input, const std::string& outpu
         return Convert(source, sink, systemError);
     }
 
-    OutputTarget target;
-    switch (target.Open(output, in)) {
-    case OutputTarget::Opening::Opened: break;
-    case OutputTarget::Opening::Failed: systemError = target.Error(); return ConvertResult::OutputNotOpened;
-    case OutputTarget::Opening::SameAsInput: return ConvertResult::SameFile;
-    }
-    FdSink sink(target.Fd());
-    const ConvertResult result = Convert(source, sink, systemError);
-    if (result == ConvertResult::Ok) {
-        if (target.Commit()) return result;
-        systemError = target.Error();
-        return ConvertResult::OutputNotWritten;
-    }
-    target.Discard();
-    return result;
+    return ConvertHotlistFrom(in, output, {}, &systemError);
 }

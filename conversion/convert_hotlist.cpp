@@ -19,6 +19,16 @@ ConvertResult ConvertHotlist(const std::string& inputPath, const std::string& ou
         error = errno;
         return ConvertResult::InputNotOpened;
     }
+    return ConvertHotlistFrom(input, outputPath, progress, &error);
+}
+
+ConvertResult ConvertHotlistFrom(const FileHandle& input, const std::string& outputPath,
+                                 const ConvertProgress& progress, int* systemError)
+{
+    int unused = 0;
+    int& error = systemError != nullptr ? *systemError : unused;
+    error = 0;
+
     OutputTarget output;
     switch (output.Open(outputPath, input)) {
     case OutputTarget::Opening::Opened: break;
@@ -29,7 +39,6 @@ ConvertResult ConvertHotlist(const std::string& inputPath, const std::string& ou
     FdSource source(input.Get());
     FdSink sink(output.Fd());
     const ConvertResult result = ConvertStreams(source, sink, progress);
-    input.Close();
     switch (result) {
     case ConvertResult::Ok:
         if (output.Commit()) return result;
