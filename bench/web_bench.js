@@ -19,26 +19,44 @@ const { writeHotlist } = require('../tests/web/generate_hotlist');
 const kInputBytes = 50 * 1000 * 1000;
 const kRounds = 5;
 const kReadBlock = 1 << 20; // as the page's worker reads
+const kPagePart = 1 << 20; // and gathers the page
 const MB = 1e6;
 
 // The floor: the page's own way of reading and saving, without the converter.
+// The file's stream fills one reused block buffer; as many of its bytes as
+// the page has go through one reused part buffer into Blob parts.
 const kFloorWorker = `
-self.onmessage = ({ data: { file, pageBytes } }) => {
-  const reader = new FileReaderSync();
+self.onmessage = async ({ data: { file, pageBytes } }) => {
+  const reader = file.slice(0, file.size).stream().getReader({ mode: 'byob' });
+  let buffer = new ArrayBuffer(${kReadBlock});
+  const part = new Uint8Array(${kPagePart});
   const parts = [];
-  let pending = [];
-  let pendingBytes = 0;
+  let used = 0;
   let written = 0;
-  for (let at = 0; at < file.size; at += ${kReadBlock}) {
-    const block = new Uint8Array(reader.readAsArrayBuffer(file.slice(at, at + ${kReadBlock})));
-    const take = Math.min(block.length, pageBytes - written);
-    pending.push(block.slice(0, take));
-    pendingBytes += take;
-    written += take;
-    if (pendingBytes >= (1 << 20)) { parts.push(new Blob(pending)); pending = []; pendingBytes = 0; }
+  const put = (bytes) => {
+    for (let from = 0; from < bytes.length;) {
+      const count = Math.min(bytes.length - from, part.length - used);
+      part.set(bytes.subarray(from, from + count), used);
+      used += count;
+      from += count;
+      if (used === part.length) { parts.push(new Blob([part])); used = 0; }
+    }
+    written += bytes.length;
+  };
+  for (let at = 0; at < file.size;) {
+    const want = Math.min(${kReadBlock}, file.size - at);
+    let filled = 0;
+    while (filled < want) {
+      const { value, done } = await reader.read(new Uint8Array(buffer, filled, want - filled));
+      if (done) throw new Error('short read');
+      buffer = value.buffer;
+      filled += value.length;
+    }
+    at += filled;
+    put(new Uint8Array(buffer, 0, Math.min(filled, pageBytes - written)));
   }
-  if (written < pageBytes) pending.push(new Uint8Array(pageBytes - written));
-  parts.push(new Blob(pending));
+  if (written < pageBytes) put(new Uint8Array(pageBytes - written));
+  parts.push(new Blob([part.subarray(0, used)]));
   postMessage(new Blob(parts, { type: 'text/html' }));
 };`;
 
