@@ -1,4 +1,5 @@
-// Measures the browser page in headless Chromium on a 50 MB hotlist, against
+// Measures the browser page in headless Chromium on a 50 MB hotlist (or
+// MEGABYTES), against
 // the browser's own floor measured in the same tab: reading the same file in
 // the same blocks in a worker and saving a Blob of the page's size, with no
 // conversion. Both are timed alike, from the click to the saved file.
@@ -6,7 +7,7 @@
 // memory (its renderer process, where the worker runs) is taken from
 // /proc: its peak during a conversion against its size when idle.
 //
-//   NODE_PATH=build/tests/web/node_modules node bench/web_bench.js PAGE VELVANE_CONVERT DATA_DIR
+//   NODE_PATH=build/tests/web/node_modules node bench/web_bench.js PAGE VELVANE_CONVERT DATA_DIR [MEGABYTES]
 'use strict';
 
 const { execFileSync } = require('child_process');
@@ -16,7 +17,7 @@ const path = require('path');
 const { launch, fileUrl } = require('../tests/web/browsers');
 const { writeHotlist } = require('../tests/web/generate_hotlist');
 
-const kInputBytes = 50 * 1000 * 1000;
+const kDefaultMegabytes = 50;
 const kRounds = 5;
 const kReadBlock = 1 << 20; // as the page's worker reads
 const kPagePart = 1 << 20; // and gathers the page
@@ -118,14 +119,14 @@ async function savedFile(dir, name) {
 }
 
 async function main() {
-  const [pagePath, converter, dataDir] = process.argv.slice(2);
-  if (!dataDir) {
-    console.error('usage: web_bench.js PAGE VELVANE_CONVERT DATA_DIR');
+  const [pagePath, converter, dataDir, megabytes = String(kDefaultMegabytes)] = process.argv.slice(2);
+  if (!dataDir || !(Number(megabytes) > 0)) {
+    console.error('usage: web_bench.js PAGE VELVANE_CONVERT DATA_DIR [MEGABYTES]');
     process.exit(2);
   }
   fs.mkdirSync(dataDir, { recursive: true });
   const input = path.join(dataDir, 'web-bench.adr');
-  writeHotlist(input, kInputBytes);
+  writeHotlist(input, Number(megabytes) * MB);
   const inputBytes = fs.statSync(input).size;
   const expected = path.join(dataDir, 'web-bench.html');
 
