@@ -1,8 +1,7 @@
 // Measures the browser page in headless Chromium on a 50 MB hotlist (or
-// MEGABYTES), against
-// the browser's own floor measured in the same tab: reading the same file in
-// the same blocks in a worker and saving a Blob of the page's size, with no
-// conversion. Both are timed alike, from the click to the saved file.
+// MEGABYTES), against the browser's own floor measured in the same tab:
+// reading the same file the same way, in the same blocks, in a worker and
+// saving a Blob of the page's size, with no conversion. Both are timed alike, from the click to the saved file.
 // velvane-convert on the same file is shown for information, and the tab's
 // memory (its renderer process, where the worker runs) is taken from
 // /proc: its peak during a conversion against its size when idle.
