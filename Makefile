@@ -53,11 +53,12 @@ web:
 	@scripts/configure $(WEB_DIR) --required VELVANE_WEB_ONLY=ON
 	cmake --build $(WEB_DIR) -j $(JOBS)
 
-# The page's part of the benchmark: headless Chromium on a 50 MB hotlist,
-# beside the browser's own floor and velvane-convert.
+# The page's part of the benchmark: headless Chromium on a 50 MB hotlist
+# (WEB_BENCH_MB sets another size), beside the browser's own floor and
+# velvane-convert.
 bench-web: tests-build
 	NODE_PATH=$(BUILD_DIR)/tests/web/node_modules node bench/web_bench.js \
-	  $(BUILD_DIR)/velvane.html $(BUILD_DIR)/cli/velvane-convert $(BUILD_DIR)/bench-data
+	  $(BUILD_DIR)/velvane.html $(BUILD_DIR)/cli/velvane-convert $(BUILD_DIR)/bench-data $(WEB_BENCH_MB)
 
 # The README's picture of the page, in headless Chromium.
 web-screenshot: tests-build

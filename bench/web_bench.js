@@ -1,12 +1,12 @@
-// Measures the browser page in headless Chromium on a 50 MB hotlist, against
-// the browser's own floor measured in the same tab: reading the same file in
-// the same blocks in a worker and saving a Blob of the page's size, with no
-// conversion. Both are timed alike, from the click to the saved file.
+// Measures the browser page in headless Chromium on a 50 MB hotlist (or
+// MEGABYTES), against the browser's own floor measured in the same tab:
+// reading the same file the same way, in the same blocks, in a worker and
+// saving a Blob of the page's size, with no conversion. Both are timed alike, from the click to the saved file.
 // velvane-convert on the same file is shown for information, and the tab's
 // memory (its renderer process, where the worker runs) is taken from
 // /proc: its peak during a conversion against its size when idle.
 //
-//   NODE_PATH=build/tests/web/node_modules node bench/web_bench.js PAGE VELVANE_CONVERT DATA_DIR
+//   NODE_PATH=build/tests/web/node_modules node bench/web_bench.js PAGE VELVANE_CONVERT DATA_DIR [MEGABYTES]
 'use strict';
 
 const { execFileSync } = require('child_process');
@@ -16,29 +16,47 @@ const path = require('path');
 const { launch, fileUrl } = require('../tests/web/browsers');
 const { writeHotlist } = require('../tests/web/generate_hotlist');
 
-const kInputBytes = 50 * 1000 * 1000;
+const kDefaultMegabytes = 50;
 const kRounds = 5;
 const kReadBlock = 1 << 20; // as the page's worker reads
+const kPagePart = 1 << 20; // and gathers the page
 const MB = 1e6;
 
 // The floor: the page's own way of reading and saving, without the converter.
+// The file's stream fills one reused block buffer; as many of its bytes as
+// the page has go through one reused part buffer into Blob parts.
 const kFloorWorker = `
-self.onmessage = ({ data: { file, pageBytes } }) => {
-  const reader = new FileReaderSync();
+self.onmessage = async ({ data: { file, pageBytes } }) => {
+  const reader = file.slice(0, file.size).stream().getReader({ mode: 'byob' });
+  let buffer = new ArrayBuffer(${kReadBlock});
+  const part = new Uint8Array(${kPagePart});
   const parts = [];
-  let pending = [];
-  let pendingBytes = 0;
+  let used = 0;
   let written = 0;
-  for (let at = 0; at < file.size; at += ${kReadBlock}) {
-    const block = new Uint8Array(reader.readAsArrayBuffer(file.slice(at, at + ${kReadBlock})));
-    const take = Math.min(block.length, pageBytes - written);
-    pending.push(block.slice(0, take));
-    pendingBytes += take;
-    written += take;
-    if (pendingBytes >= (1 << 20)) { parts.push(new Blob(pending)); pending = []; pendingBytes = 0; }
+  const put = (bytes) => {
+    for (let from = 0; from < bytes.length;) {
+      const count = Math.min(bytes.length - from, part.length - used);
+      part.set(bytes.subarray(from, from + count), used);
+      used += count;
+      from += count;
+      if (used === part.length) { parts.push(new Blob([part])); used = 0; }
+    }
+    written += bytes.length;
+  };
+  for (let at = 0; at < file.size;) {
+    const want = Math.min(${kReadBlock}, file.size - at);
+    let filled = 0;
+    while (filled < want) {
+      const { value, done } = await reader.read(new Uint8Array(buffer, filled, want - filled));
+      if (done) throw new Error('short read');
+      buffer = value.buffer;
+      filled += value.length;
+    }
+    at += filled;
+    put(new Uint8Array(buffer, 0, Math.min(filled, pageBytes - written)));
   }
-  if (written < pageBytes) pending.push(new Uint8Array(pageBytes - written));
-  parts.push(new Blob(pending));
+  if (written < pageBytes) put(new Uint8Array(pageBytes - written));
+  parts.push(new Blob([part.subarray(0, used)]));
   postMessage(new Blob(parts, { type: 'text/html' }));
 };`;
 
@@ -100,14 +118,14 @@ async function savedFile(dir, name) {
 }
 
 async function main() {
-  const [pagePath, converter, dataDir] = process.argv.slice(2);
-  if (!dataDir) {
-    console.error('usage: web_bench.js PAGE VELVANE_CONVERT DATA_DIR');
+  const [pagePath, converter, dataDir, megabytes = String(kDefaultMegabytes)] = process.argv.slice(2);
+  if (!dataDir || !(Number(megabytes) > 0)) {
+    console.error('usage: web_bench.js PAGE VELVANE_CONVERT DATA_DIR [MEGABYTES]');
     process.exit(2);
   }
   fs.mkdirSync(dataDir, { recursive: true });
   const input = path.join(dataDir, 'web-bench.adr');
-  writeHotlist(input, kInputBytes);
+  writeHotlist(input, Number(megabytes) * MB);
   const inputBytes = fs.statSync(input).size;
   const expected = path.join(dataDir, 'web-bench.html');
 

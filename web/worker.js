@@ -7,10 +7,14 @@
 // become a Blob: the worker holds little more than one of each.
 const kReadBlock = 1 << 20;
 const kPagePart = 1 << 20;
+// FileInput.read's answer when its block is used up (as blob_streams.cpp has it).
+const kBlockUsedUp = -2;
 // Progress goes to the page at most this often (milliseconds).
 const kProgressInterval = 50;
 
-// The chosen File, read a block at a time with FileReaderSync.
+// The chosen File, read a block at a time through its stream into one
+// buffer that every read borrows and hands back: reading allocates nothing
+// per block, so the worker's memory does not wait on the garbage collector.
 class FileInput {
   // size comes from the page: a File sent to a worker after its file went
   // away may claim to be empty there.
@@ -18,42 +22,41 @@ class FileInput {
     this.file = file;
     this.size = size;
     this.position = 0;
+    this.reader = null;
+    this.buffer = new ArrayBuffer(kReadBlock);
     this.block = new Uint8Array(0);
     this.blockOffset = 0;
-    this.reader = new FileReaderSync();
   }
 
-  // Reads the first block, so that a file that cannot be read at all fails here.
-  open() {
+  // Fills the buffer with the next block; false if reading failed. The first
+  // call opens the file, so that one that cannot be read at all fails there.
+  // A File keeps the size it had when chosen; a stream that ends short of it
+  // means the file changed or went away since, which counts as a failure.
+  async nextBlock() {
     if (!this.file) return false;
     try {
-      this.fill();
+      if (!this.reader) this.reader = this.file.slice(0, this.size).stream().getReader({ mode: 'byob' });
+      const want = Math.min(kReadBlock, this.size - this.position);
+      let filled = 0;
+      while (filled < want) {
+        const { value, done } = await this.reader.read(new Uint8Array(this.buffer, filled, want - filled));
+        if (done) return false;
+        this.buffer = value.buffer;
+        filled += value.length;
+      }
+      this.block = new Uint8Array(this.buffer, 0, filled);
+      this.blockOffset = 0;
+      this.position += filled;
       return true;
     } catch (error) {
       return false;
     }
   }
 
-  // A File keeps the size it had when chosen; a block that comes back short
-  // means the file changed or went away since, which counts as a failure.
-  fill() {
-    const end = Math.min(this.size, this.position + kReadBlock);
-    this.block = new Uint8Array(this.reader.readAsArrayBuffer(this.file.slice(this.position, end)));
-    this.blockOffset = 0;
-    if (this.block.length !== end - this.position) throw new Error('short read');
-    this.position = end;
-  }
-
-  // Copies up to capacity bytes to heap[pointer]: the count, 0 at the end, -1 on failure.
+  // Copies up to capacity bytes to heap[pointer]: the count, 0 at the end, or
+  // kBlockUsedUp when the next block must be read first.
   read(heap, pointer, capacity) {
-    if (this.blockOffset === this.block.length) {
-      if (this.position >= this.size) return 0;
-      try {
-        this.fill();
-      } catch (error) {
-        return -1;
-      }
-    }
+    if (this.blockOffset === this.block.length) return this.position >= this.size ? 0 : kBlockUsedUp;
     const count = Math.min(capacity, this.block.length - this.blockOffset);
     heap.set(this.block.subarray(this.blockOffset, this.blockOffset + count), pointer);
     this.blockOffset += count;
@@ -106,7 +109,7 @@ function decodeBase64(text) {
 
 const corePromise = createVelvaneCore({ wasmBinary: decodeBase64(velvaneCoreWasm) });
 
-function convert(core, file, size, outputNamed) {
+async function convert(core, file, size, outputNamed) {
   const output = new PageOutput();
   let lastReport = 0;
   core.velvaneInput = new FileInput(file, size);
@@ -117,7 +120,8 @@ function convert(core, file, size, outputNamed) {
     lastReport = now;
     postMessage({ progress: bytesRead / totalBytes });
   };
-  const result = core._VelvaneConvert(outputNamed ? 1 : 0);
+  // The converter waits for each block of the file, so it runs as a promise.
+  const result = await core.ccall('VelvaneConvert', 'number', ['number'], [outputNamed ? 1 : 0], { async: true });
   if (result === 0) return { page: output.blob() };
   return { message: core.UTF8ToString(core._VelvaneResultMessage(result)) };
 }
@@ -125,7 +129,7 @@ function convert(core, file, size, outputNamed) {
 self.onmessage = async (event) => {
   const { file, size, outputNamed } = event.data;
   try {
-    postMessage(convert(await corePromise, file, size, outputNamed));
+    postMessage(await convert(await corePromise, file, size, outputNamed));
   } catch (error) {
     // The converter could not start, or stopped on an error of its own.
     postMessage({ message: String(error) });
