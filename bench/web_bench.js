@@ -1,7 +1,8 @@
 // Measures the browser page in headless Chromium on a 50 MB hotlist (or
 // MEGABYTES), against the browser's own floor measured in the same tab:
 // reading the same file the same way, in the same blocks, in a worker and
-// saving a Blob of the page's size, with no conversion. Both are timed alike, from the click to the saved file.
+// saving a Blob of the page's size, with no conversion. Both are timed
+// alike, from the click to the saved file.
 // velvane-convert on the same file is shown for information, and the tab's
 // memory (its renderer process, where the worker runs) is taken from
 // /proc: its peak during a conversion against its size when idle.
@@ -18,46 +19,28 @@ const { writeHotlist } = require('../tests/web/generate_hotlist');
 
 const kDefaultMegabytes = 50;
 const kRounds = 5;
-const kReadBlock = 1 << 20; // as the page's worker reads
-const kPagePart = 1 << 20; // and gathers the page
+const kWriteSize = 120 * 1024; // the converter's largest write
 const MB = 1e6;
 
-// The floor: the page's own way of reading and saving, without the converter.
-// The file's stream fills one reused block buffer; as many of its bytes as
-// the page has go through one reused part buffer into Blob parts.
-const kFloorWorker = `
+// The floor: the page's own way of reading and saving (its worker's
+// FileInput and PageOutput), without the converter. The file's blocks go to
+// the page in writes of the converter's size, as far as the page's size.
+const kFloorWorker = `${fs.readFileSync(path.join(__dirname, '../web/worker_io.js'), 'utf8')}
 self.onmessage = async ({ data: { file, pageBytes } }) => {
-  const reader = file.slice(0, file.size).stream().getReader({ mode: 'byob' });
-  let buffer = new ArrayBuffer(${kReadBlock});
-  const part = new Uint8Array(${kPagePart});
-  const parts = [];
-  let used = 0;
-  let written = 0;
+  const input = new FileInput(file, file.size);
+  const output = new PageOutput();
   const put = (bytes) => {
-    for (let from = 0; from < bytes.length;) {
-      const count = Math.min(bytes.length - from, part.length - used);
-      part.set(bytes.subarray(from, from + count), used);
-      used += count;
-      from += count;
-      if (used === part.length) { parts.push(new Blob([part])); used = 0; }
-    }
-    written += bytes.length;
+    for (let at = 0; at < bytes.length; at += ${kWriteSize}) output.write(bytes.subarray(at, at + ${kWriteSize}));
   };
-  for (let at = 0; at < file.size;) {
-    const want = Math.min(${kReadBlock}, file.size - at);
-    let filled = 0;
-    while (filled < want) {
-      const { value, done } = await reader.read(new Uint8Array(buffer, filled, want - filled));
-      if (done) throw new Error('short read');
-      buffer = value.buffer;
-      filled += value.length;
-    }
-    at += filled;
-    put(new Uint8Array(buffer, 0, Math.min(filled, pageBytes - written)));
+  let written = 0;
+  while (input.position < file.size) {
+    if (!(await input.nextBlock())) throw new Error('short read');
+    const take = Math.min(input.block.length, pageBytes - written);
+    put(input.block.subarray(0, take));
+    written += take;
   }
   if (written < pageBytes) put(new Uint8Array(pageBytes - written));
-  parts.push(new Blob([part.subarray(0, used)]));
-  postMessage(new Blob(parts, { type: 'text/html' }));
+  postMessage(output.blob());
 };`;
 
 function sleep(ms) {

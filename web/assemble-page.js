@@ -1,17 +1,17 @@
 // Puts the page together as one file: the template with its style, its
-// script, and the worker's script, which carries the compiled converter and
-// its WebAssembly as base64. The Content-Security-Policy allows exactly these
+// script, and the worker's script, which carries the compiled converter, its
+// WebAssembly as base64, and the worker's own two scripts. The Content-Security-Policy allows exactly these
 // inline parts and nothing from anywhere else.
 //
-//   node assemble-page.js TEMPLATE STYLE SCRIPT WORKER CORE_JS CORE_WASM VERSION OUTPUT
+//   node assemble-page.js TEMPLATE STYLE SCRIPT WORKER_IO WORKER CORE_JS CORE_WASM VERSION OUTPUT
 'use strict';
 
 const crypto = require('crypto');
 const fs = require('fs');
 
-const [template, style, script, worker, coreJs, coreWasm, version, output] = process.argv.slice(2);
+const [template, style, script, workerIo, worker, coreJs, coreWasm, version, output] = process.argv.slice(2);
 if (!output) {
-  console.error('usage: assemble-page.js TEMPLATE STYLE SCRIPT WORKER CORE_JS CORE_WASM VERSION OUTPUT');
+  console.error('usage: assemble-page.js TEMPLATE STYLE SCRIPT WORKER_IO WORKER CORE_JS CORE_WASM VERSION OUTPUT');
   process.exit(2);
 }
 
@@ -23,6 +23,7 @@ const scriptText = read(script);
 const workerText = [
   read(coreJs),
   `const velvaneCoreWasm = '${fs.readFileSync(coreWasm).toString('base64')}';`,
+  read(workerIo),
   read(worker),
 ].join('\n');
 

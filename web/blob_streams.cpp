@@ -3,7 +3,7 @@
 #include <emscripten.h>
 
 // The worker's script sets Module.velvaneInput, Module.velvaneOutput and
-// Module.velvaneProgress before each conversion (see worker.js).
+// Module.velvaneProgress before each conversion (see worker.js and worker_io.js).
 
 namespace {
 
