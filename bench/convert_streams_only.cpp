@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "convert_read_ahead.h"
 #include "convert_streams.h"
 #include "fd_streams.h"
 #include "memory_streams.h"
@@ -79,7 +80,7 @@ int main(int argc, char** argv)
     }
     FdSource source(input);
     FdSink sink(output);
-    const ConvertResult result = ConvertStreams(source, sink);
+    const ConvertResult result = ConvertWithReadAhead(source, sink);
     if (result != ConvertResult::Ok || ::close(output) != 0) {
         std::fprintf(stderr, "velvane-bench-convert: %s\n", ConvertResultMessage(result));
         return 1;

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "convert_hotlist.h"
-#include "convert_streams.h"
+#include "convert_read_ahead.h"
 #include "fd_streams.h"
 #include "file_access.h"
 
@@ -23,7 +23,7 @@ bool SameRegularFile(int a, int b)
 
 ConvertResult Convert(FdSource& source, FdSink& sink, int& systemError)
 {
-    const ConvertResult result = ConvertStreams(source, sink);
+    const ConvertResult result = ConvertWithReadAhead(source, sink);
     switch (result) {
     case ConvertResult::InputNotRead: systemError = source.Error(); break;
     case ConvertResult::OutputNotWritten: systemError = sink.Error(); break;

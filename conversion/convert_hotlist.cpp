@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "convert_streams.h"
+#include "convert_read_ahead.h"
 #include "fd_streams.h"
 #include "file_access.h"
 #include "output_target.h"
@@ -38,7 +38,7 @@ ConvertResult ConvertHotlistFrom(const FileHandle& input, const std::string& out
 
     FdSource source(input.Get());
     FdSink sink(output.Fd());
-    const ConvertResult result = ConvertStreams(source, sink, progress);
+    const ConvertResult result = ConvertWithReadAhead(source, sink, progress);
     switch (result) {
     case ConvertResult::Ok:
         if (output.Commit()) return result;

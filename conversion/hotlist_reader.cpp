@@ -18,12 +18,9 @@ HotlistReader::HotlistReader(ByteSource& source, const ConvertProgress& progress
       appendField_(ValueKernelsFor(ActiveScanPath()).appendField),
       total_(source.TotalBytes()),
       capacity_(BlockSizeFor(total_)),
-      buffer_(new char[capacity_ + kPadding]),
+      buffer_(NewInputBlock(capacity_)),
       lineFeeds_(new std::uint32_t[kWindow + kLineFeedSlack])
 {
-    // Only the padding needs known bytes: touching the rest would cost a
-    // small input its time.
-    std::memset(buffer_.get() + capacity_, 0, kPadding);
 }
 
 LineClass HotlistReader::NextStretch()
@@ -137,7 +134,7 @@ bool HotlistReader::Refill()
         lastBuffer_ = true;
         return false;
     }
-    const std::ptrdiff_t count = source_.ReadSome(buffer_.get(), capacity_);
+    const std::ptrdiff_t count = source_.ReadBlock(buffer_, capacity_);
     pos_ = 0;
     end_ = 0;
     if (count <= 0) {

@@ -57,8 +57,6 @@ public:
     const FieldValue& Url() const { return url_; }
 
 private:
-    // Readable bytes past the buffer's end, for whole-block loads.
-    static constexpr std::size_t kPadding = 64;
     // The stretch of the buffer whose line feeds are listed at a time: small
     // enough for the list and the text to stay in the nearest cache.
     static constexpr std::size_t kWindow = 4096;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,12 +28,16 @@ public:
         return static_cast<std::ptrdiff_t>(count);
     }
     std::size_t HandedOut() const { return handedOut_; }
+    // Says the whole size in advance, as a file does, failing or not.
+    void KnowTotal() { total_ = bytes_.size(); }
+    std::optional<std::uint64_t> TotalBytes() const override { return total_; }
 
 private:
     std::string_view bytes_;
     std::size_t blockSize_;
     std::size_t failAt_;
     std::size_t handedOut_ = 0;
+    std::optional<std::uint64_t> total_;
 };
 
 // A sink that takes failAt bytes, like a disk that then fills up, and counts

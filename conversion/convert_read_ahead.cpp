@@ -1,0 +1,28 @@
+#include "convert_read_ahead.h"
+
+#include <new>
+#include <optional>
+#include <system_error>
+
+#include "block_size.h"
+#include "convert_streams.h"
+#include "read_ahead.h"
+
+ConvertResult ConvertWithReadAhead(ByteSource& source, ByteSink& sink, const ConvertProgress& progress)
+{
+    const std::optional<std::uint64_t> total = source.TotalBytes();
+    if (!total || *total / 4 < kLargestBlock) return ConvertStreams(source, sink, progress);
+
+    std::optional<ReadAheadSource> reader;
+    try {
+        reader.emplace(source, BlockSizeFor(total));
+    } catch (const std::system_error&) {
+        // No thread to be had: this one reads as well.
+        return ConvertStreams(source, sink, progress);
+    } catch (const std::bad_alloc&) {
+        return ConvertStreams(source, sink, progress);
+    }
+    // The reader stops and joins its thread on the way out, before the
+    // caller looks at the source's error.
+    return ConvertStreams(*reader, sink, progress);
+}
