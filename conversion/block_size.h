@@ -6,22 +6,24 @@
 #include <memory>
 #include <optional>
 
-// The largest block: below the size from which the C library maps a block of
-// its own, which costs a system call to take and another to give back.
-inline constexpr std::size_t kLargestBlock = 30 * 4096;
+// The largest block: as large as a copy program's, and small enough for the
+// blocks in flight to stay in a processor's own cache.
+inline constexpr std::size_t kLargestBlock = 128 * 1024;
 
 // The size of the blocks in which the converter reads its input and writes
 // its page. Large inputs want few system calls; small ones want few pages
 // touched, since the first touch of each costs more than a call (much more
 // in a virtual machine). A quarter of the input, within these bounds, serves
-// both; a pipe gets the largest.
+// both; a pipe gets the largest. Always a power of two, so that a file
+// written in blocks is written at offsets that a file system can cache in
+// large pieces.
 inline std::size_t BlockSizeFor(std::optional<std::uint64_t> inputBytes)
 {
-    constexpr std::size_t kPage = 4096;
-    constexpr std::size_t kSmallest = 4 * kPage;
+    constexpr std::size_t kSmallest = 16 * 1024;
     if (!inputBytes || *inputBytes / 4 >= kLargestBlock) return kLargestBlock;
-    const std::size_t quarter = static_cast<std::size_t>(*inputBytes / 4 + kPage - 1) / kPage * kPage;
-    return quarter < kSmallest ? kSmallest : quarter;
+    std::size_t size = kSmallest;
+    while (size < *inputBytes / 4) size *= 2;
+    return size;
 }
 
 // Readable bytes past the end of every input block, all zero, so that the

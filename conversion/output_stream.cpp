@@ -1,33 +1,44 @@
 #include "output_stream.h"
 
-OutputStream::OutputStream(ByteSink& sink, std::size_t capacity)
+OutputStream::OutputStream(ByteSink& sink, std::size_t blockSize)
     : sink_(sink),
-      capacity_(capacity < kSmallestCapacity ? kSmallestCapacity : capacity),
-      buffer_(new char[capacity_ + kSlack])
+      block_(blockSize < kSmallestBlock ? kSmallestBlock : blockSize),
+      buffer_(new char[block_ + kOverflow + kSlack])
 {
 }
 
 bool OutputStream::Flush()
 {
-    Drain();
+    WriteAll(buffer_.get(), used_);
+    used_ = 0;
     return !failed_;
 }
 
 void OutputStream::PutLarge(const char* bytes, std::size_t count)
 {
-    Drain();
-    if (count >= capacity_) {
-        WriteAll(bytes, count);
-        return;
+    // Fills and writes blocks; whole blocks of the bytes go from where they
+    // are, without a copy.
+    while (count > 0) {
+        if (used_ >= block_) WriteBlock();
+        if (used_ == 0 && count >= block_) {
+            WriteAll(bytes, block_);
+            bytes += block_;
+            count -= block_;
+            continue;
+        }
+        const std::size_t part = count < block_ - used_ ? count : block_ - used_;
+        std::memcpy(buffer_.get() + used_, bytes, part);
+        used_ += part;
+        bytes += part;
+        count -= part;
     }
-    std::memcpy(buffer_.get(), bytes, count);
-    used_ = count;
 }
 
-void OutputStream::Drain()
+void OutputStream::WriteBlock()
 {
-    WriteAll(buffer_.get(), used_);
-    used_ = 0;
+    WriteAll(buffer_.get(), block_);
+    used_ -= block_;
+    std::memmove(buffer_.get(), buffer_.get() + block_, used_);
 }
 
 void OutputStream::WriteAll(const char* bytes, std::size_t count)

@@ -29,6 +29,9 @@ struct PageText {
 // Buffered writer over a byte sink that it does not own.
 // Every line feed of fixed text becomes CR LF; values are written as they
 // are: the reader escaped them, and they hold no line feed.
+// Every write but the last is exactly one block, so that a file is written
+// at offsets of whole blocks: with a block of a power of two, the file system
+// can cache the page in large pieces, which costs it less than small ones.
 // After the first failed write the stream stays failed and drops the rest,
 // so the caller can stop at the first failure by asking Failed().
 class OutputStream {
@@ -36,8 +39,8 @@ public:
     // Values up to this size together are written after one room check.
     static constexpr std::size_t kReservedValues = 8 * 1024;
 
-    // Buffers capacity bytes, at least kSmallestCapacity.
-    OutputStream(ByteSink& sink, std::size_t capacity);
+    // Writes blocks of blockSize bytes, at least kSmallestBlock.
+    OutputStream(ByteSink& sink, std::size_t blockSize);
     OutputStream(const OutputStream&) = delete;
     OutputStream& operator=(const OutputStream&) = delete;
 
@@ -53,7 +56,8 @@ public:
     // text, to be written with the calls below without further checks.
     void Reserve(std::size_t count)
     {
-        if (count > capacity_ - used_) Drain();
+        // At this point a whole block is buffered: count is at most kOverflow.
+        if (count > block_ + kOverflow - used_) WriteBlock();
     }
     template <std::size_t N>
     void PutReserved(const PageText<N>& text)
@@ -81,15 +85,17 @@ public:
     bool Failed() const { return failed_; }
 
 private:
-    static constexpr std::size_t kSmallestCapacity = 16 * 1024;
-    // Room past the capacity for whole-block stores that run over the end of
+    static constexpr std::size_t kSmallestBlock = 16 * 1024;
+    // Room past a whole block for the most that one Reserve() asks.
+    static constexpr std::size_t kOverflow = kReservedValues + 1024;
+    // Room past the buffer for whole-block stores that run over the end of
     // what is written.
     static constexpr std::size_t kSlack = 128;
-    static_assert(kReservedValues + 1024 < kSmallestCapacity);
+    static_assert(kOverflow < kSmallestBlock);
 
     void Put(const char* bytes, std::size_t count)
     {
-        if (count <= capacity_ - used_) {
+        if (count <= block_ + kOverflow - used_) {
             std::memcpy(buffer_.get() + used_, bytes, count);
             used_ += count;
         } else {
@@ -97,11 +103,12 @@ private:
         }
     }
     void PutLarge(const char* bytes, std::size_t count);
-    void Drain();
+    // Writes the first block buffered and keeps what follows it.
+    void WriteBlock();
     void WriteAll(const char* bytes, std::size_t count);
 
     ByteSink& sink_;
-    const std::size_t capacity_;
+    const std::size_t block_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;

@@ -125,7 +125,7 @@ TEST(ReadAhead, StoppingEarlyStopsTheReading)
 TEST(ReadAhead, LargeFilesConvertAsInMemory)
 {
     // Files this large are read ahead; the page is the same byte for byte.
-    for (std::size_t bytes : {500'000u, 2'000'000u}) {
+    for (std::size_t bytes : {600'000u, 2'000'000u}) {
         const std::string hotlist = Hotlist(bytes);
         TempDir dir;
         WriteFile(dir.File("in"), hotlist);

@@ -10,9 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "block_size.h"
 #include "convert_streams.h"
 #include "fault_streams.h"
 #include "memory_streams.h"
+#include "output_stream.h"
 #include "page_text.h"
 
 using page::Folder;
@@ -71,6 +73,45 @@ TEST(StreamWriteError, TheConversionStopsAtTheFirstFailedWrite)
             EXPECT_LT(source.HandedOut(), hotlist.size()) << "read on after failing at " << failAt;
         }
     }
+}
+
+TEST(StreamWrites, EveryWriteButTheLastIsOneWholeBlock)
+{
+    // Writes at whole-block offsets let a file system cache the page in large
+    // pieces. Values of every size, one far larger than a block, must not
+    // cut a write short; the bytes are those of a page written at once.
+    std::string hotlist;
+    for (int i = 0; i < 12000; ++i) {
+        hotlist += "#URL\n\tNAME=" + std::string(static_cast<std::size_t>(i % 700), '<') + "\n\tURL=u" +
+                   std::to_string(i) + "\n";
+        if (i == 5000) hotlist += "#URL\n\tNAME=" + std::string(400000, 'n') + "\n";
+        if (i == 6000) hotlist += "#URL\n\tNAME=" + std::string(9000, '&') + "\n";
+    }
+    class Recorder final : public ByteSink {
+    public:
+        bool Write(const char* bytes, std::size_t count) override
+        {
+            sizes.push_back(count);
+            page.append(bytes, count);
+            return true;
+        }
+        std::vector<std::size_t> sizes;
+        std::string page;
+    } recorder;
+    MemorySource source(hotlist, 5000);
+    ASSERT_EQ(ConvertStreams(source, recorder), ConvertResult::Ok);
+
+    ASSERT_GT(recorder.sizes.size(), 10u);
+    const std::size_t block = BlockSizeFor(hotlist.size());
+    for (std::size_t i = 0; i + 1 < recorder.sizes.size(); ++i) EXPECT_EQ(recorder.sizes[i], block) << "write " << i;
+    EXPECT_LE(recorder.sizes.back(), block + OutputStream::kReservedValues + 1024);
+
+    MemorySource whole(hotlist);
+    MemorySink sink;
+    ASSERT_EQ(ConvertStreams(whole, sink), ConvertResult::Ok);
+    EXPECT_TRUE(recorder.page == sink.Bytes());
+    EXPECT_NE(sink.Bytes().find(std::string(400000, 'n')), std::string::npos);
+    EXPECT_NE(sink.Bytes().find("&amp;&amp;&amp;"), std::string::npos);
 }
 
 TEST(StreamProgress, ReportsEveryBlockAndCancels)
