@@ -15,7 +15,7 @@ ConvertResult ConvertWithReadAhead(ByteSource& source, ByteSink& sink, const Con
 
     std::optional<ReadAheadSource> reader;
     try {
-        reader.emplace(source, BlockSizeFor(total));
+        reader.emplace(source);
     } catch (const std::system_error&) {
         // No thread to be had: this one reads as well.
         return ConvertStreams(source, sink, progress);

@@ -5,12 +5,6 @@
 
 using namespace hotlist_head;
 
-namespace {
-
-constexpr char kEndOfFileMark = 0x1A;
-
-} // namespace
-
 HotlistReader::HotlistReader(ByteSource& source, const ConvertProgress& progress)
     : source_(source),
       progress_(progress),
@@ -19,12 +13,24 @@ HotlistReader::HotlistReader(ByteSource& source, const ConvertProgress& progress
       total_(source.TotalBytes()),
       capacity_(BlockSizeFor(total_)),
       buffer_(NewInputBlock(capacity_)),
-      lineFeeds_(new std::uint32_t[kWindow + kLineFeedSlack])
+      scannedSource_(dynamic_cast<ScannedBlockSource*>(&source)),
+      lineFeeds_(new std::uint32_t[scannedSource_ ? capacity_ + kLineFeedSlack : kWindow + kLineFeedSlack])
 {
 }
 
 LineClass HotlistReader::NextStretch()
 {
+    if (scanned_ < end_ && scannedSource_) {
+        // The block's line feeds came listed; those before scanned_ end
+        // the line read across the refill.
+        const std::uint32_t* feed = lineFeeds_.get();
+        const std::uint32_t* const last = feed + listed_;
+        while (feed != last && *feed < scanned_) ++feed;
+        nextFeed_ = feed;
+        feedEnd_ = last;
+        scanned_ = end_;
+        return LineClass::Ignored;
+    }
     if (scanned_ < end_) {
         const std::size_t to = end_ - scanned_ > kWindow ? scanned_ + kWindow : end_;
         nextFeed_ = lineFeeds_.get();
@@ -134,7 +140,8 @@ bool HotlistReader::Refill()
         lastBuffer_ = true;
         return false;
     }
-    const std::ptrdiff_t count = source_.ReadBlock(buffer_, capacity_);
+    const std::ptrdiff_t count =
+        scannedSource_ ? scannedSource_->ReadScanned(buffer_, lineFeeds_, listed_) : source_.ReadBlock(buffer_, capacity_);
     pos_ = 0;
     end_ = 0;
     if (count <= 0) {
@@ -144,6 +151,7 @@ bool HotlistReader::Refill()
     }
     bytesRead_ += static_cast<std::uint64_t>(count);
     end_ = static_cast<std::size_t>(count);
+    if (scannedSource_) return true; // cut at the end mark already
     if (const void* mark = std::memchr(buffer_.get(), kEndOfFileMark, end_)) {
         end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
         lastBuffer_ = true;

@@ -12,6 +12,7 @@
 #include "convert_progress.h"
 #include "field_value.h"
 #include "line_feeds.h"
+#include "scanned_blocks.h"
 #include "value_kernels.h"
 
 // What a line of a hotlist means.
@@ -92,7 +93,12 @@ private:
     std::uint64_t bytesRead_ = 0;
     const std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;
-    std::unique_ptr<std::uint32_t[]> lineFeeds_; // offsets in buffer_
+    // Where the blocks come scanned, else null.
+    ScannedBlockSource* const scannedSource_;
+    // Offsets in buffer_: of a stretch, or of the whole block where it came
+    // scanned (listed_ of them).
+    std::unique_ptr<std::uint32_t[]> lineFeeds_;
+    std::size_t listed_ = 0;
     std::size_t pos_ = 0;       // the next line's start
     std::size_t end_ = 0;       // the end of the input in the buffer
     std::size_t scanned_ = 0;   // line feeds before this are listed
