@@ -231,6 +231,7 @@ int main(int argc, char** argv)
     Series loopFloor;
     Series fast;
     Series durable;
+    Series mediumRuns;
     for (int round = 0; round < kLargeRounds; ++round) {
         // Each round starts with nothing waiting to be written back.
         ::sync();
@@ -243,6 +244,10 @@ int main(int argc, char** argv)
         ::unlink(scratch.c_str());
         fast.Add(Measure({streamsOnly, large, scratch}));
         durable.Add(Measure({converter, large, page}));
+        // As many runs on 1 MB, for a fair maximum: in a process of two
+        // threads the kernel counts resident pages per processor in batches,
+        // so one run's peak can be off by a few dozen pages either way.
+        mediumRuns.Add(Measure({converter, medium, dir + "/medium.html"}));
     }
     ::unlink(scratch.c_str());
 
@@ -285,9 +290,8 @@ int main(int argc, char** argv)
     std::printf("durable copy (temp, fsync, rename) %7.2f ms\n", copySmall.Seconds() * 1e3);
     std::printf("cat in > out                       %7.2f ms\n", catSmall.Seconds() * 1e3);
 
-    // Peak memory: the converter's own, from the small parent.
-    Series mediumRuns;
-    for (int round = 0; round < 3; ++round) mediumRuns.Add(Measure({converter, medium, dir + "/medium.html"}));
+    // Peak memory: the converter's own, from the small parent, the highest
+    // of the rounds above.
     const long largePeak = durable.PeakKiB();
     const long mediumPeak = mediumRuns.PeakKiB();
     const long growth = largePeak - mediumPeak;

@@ -13,16 +13,16 @@ inline constexpr std::size_t kLargestBlock = 128 * 1024;
 // The size of the blocks in which the converter reads its input and writes
 // its page. Large inputs want few system calls; small ones want few pages
 // touched, since the first touch of each costs more than a call (much more
-// in a virtual machine). A quarter of the input, within these bounds, serves
-// both; a pipe gets the largest. Always a power of two, so that a file
-// written in blocks is written at offsets that a file system can cache in
-// large pieces.
+// in a virtual machine). About a quarter of the input, within these bounds,
+// serves both; a pipe gets the largest. Always a power of two, so that a
+// file written in blocks is written at offsets that a file system can cache
+// in large pieces.
 inline std::size_t BlockSizeFor(std::optional<std::uint64_t> inputBytes)
 {
     constexpr std::size_t kSmallest = 16 * 1024;
     if (!inputBytes || *inputBytes / 4 >= kLargestBlock) return kLargestBlock;
     std::size_t size = kSmallest;
-    while (size < *inputBytes / 4) size *= 2;
+    while (size * 2 <= *inputBytes / 4) size *= 2;
     return size;
 }
 
