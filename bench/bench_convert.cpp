@@ -34,6 +34,7 @@ constexpr std::uint64_t kMediumBytes = 1'000'000;
 constexpr std::uint64_t kSmallBytes = 100'000;
 constexpr int kLargeRounds = 11;
 constexpr int kSmallRounds = 41;
+constexpr int kMemoryRounds = 11;
 
 struct Run {
     double seconds = 0;
@@ -78,17 +79,30 @@ std::string Output(std::vector<std::string> args)
     return text;
 }
 
-// Runs a command from the small parent, its standard output sent to stdoutPath.
-Run Measure(std::vector<std::string> command, const std::string& stdoutPath = "/dev/null")
+Run Parse(const std::string& text)
 {
-    command.insert(command.begin(), {benchDir + "/velvane-bench-run", stdoutPath});
     Run run;
-    const std::string text = Output(command);
     if (std::sscanf(text.c_str(), "%lf %ld %lf %lf", &run.seconds, &run.peakKiB, &run.user, &run.system) != 4) {
         std::fprintf(stderr, "unexpected measurement: %s\n", text.c_str());
         std::exit(1);
     }
     return run;
+}
+
+// Runs a command from the small parent, its standard output sent to stdoutPath.
+Run Measure(std::vector<std::string> command, const std::string& stdoutPath = "/dev/null")
+{
+    command.insert(command.begin(), {benchDir + "/velvane-bench-run", stdoutPath});
+    return Parse(Output(command));
+}
+
+// The same with the peak sampled from the exact count of resident pages, for
+// memory: the kernel's own peak, counted per processor in batches, can be
+// off by some hundreds of KiB for a process of two threads.
+Run MeasureMemory(std::vector<std::string> command)
+{
+    command.insert(command.begin(), {benchDir + "/velvane-bench-run", "--sample", "/dev/null"});
+    return Parse(Output(command));
 }
 
 std::uint64_t FileSize(const std::string& path)
@@ -231,7 +245,6 @@ int main(int argc, char** argv)
     Series loopFloor;
     Series fast;
     Series durable;
-    Series mediumRuns;
     for (int round = 0; round < kLargeRounds; ++round) {
         // Each round starts with nothing waiting to be written back.
         ::sync();
@@ -244,10 +257,6 @@ int main(int argc, char** argv)
         ::unlink(scratch.c_str());
         fast.Add(Measure({streamsOnly, large, scratch}));
         durable.Add(Measure({converter, large, page}));
-        // As many runs on 1 MB, for a fair maximum: in a process of two
-        // threads the kernel counts resident pages per processor in batches,
-        // so one run's peak can be off by a few dozen pages either way.
-        mediumRuns.Add(Measure({converter, medium, dir + "/medium.html"}));
     }
     ::unlink(scratch.c_str());
 
@@ -291,13 +300,21 @@ int main(int argc, char** argv)
     std::printf("cat in > out                       %7.2f ms\n", catSmall.Seconds() * 1e3);
 
     // Peak memory: the converter's own, from the small parent, the highest
-    // of the rounds above.
-    const long largePeak = durable.PeakKiB();
-    const long mediumPeak = mediumRuns.PeakKiB();
+    // of rounds that alternate the two inputs.
+    Series mediumMemory;
+    Series largeMemory;
+    for (int round = 0; round < kMemoryRounds; ++round) {
+        mediumMemory.Add(MeasureMemory({converter, medium, dir + "/medium.html"}));
+        largeMemory.Add(MeasureMemory({converter, large, page}));
+    }
+    const long largePeak = largeMemory.PeakKiB();
+    const long mediumPeak = mediumMemory.PeakKiB();
     const long growth = largePeak - mediumPeak;
     std::printf("\npeak memory of velvane-convert: %ld KiB on 1 MB, %ld KiB on 220 MB, growth %ld KiB "
                 "(target <= 256)\n",
                 mediumPeak, largePeak, growth);
+    std::printf("(sampled exact counts, the highest of %d rounds; the kernel's own count gave %ld KiB on 220 MB)\n",
+                kMemoryRounds, durable.PeakKiB());
     std::printf("(the measuring parent itself: cat peaks at %ld KiB)\n", catSmall.PeakKiB());
 
     const std::string sparse = MakeSparseHotlist(dir);
