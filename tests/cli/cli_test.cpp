@@ -160,6 +160,33 @@ TEST(CommandLine, PathsAreBytes)
     EXPECT_EQ(ReadFile(output), kPage);
 }
 
+TEST(CommandLine, LargeFilesAsSmallOnes)
+{
+    // A file this large is read on a second thread: the page, the messages
+    // and the exit status are those of a small one.
+    TempDir dir;
+    std::string hotlist;
+    std::string links;
+    for (int i = 0; hotlist.size() < 3'000'000; ++i) {
+        const std::string n = std::to_string(i);
+        hotlist += "#URL\r\n\tNAME=entry <" + n + ">\r\n\tURL=https://example.com/?id=" + n + "&x\r\n\r\n";
+        links += page::Link("https://example.com/?id=" + n + "&amp;x", "entry &lt;" + n + "&gt;");
+    }
+    WriteFile(dir.File("in"), hotlist);
+    const Outcome toFile = RunConverter(dir, {dir.File("in"), dir.File("out")});
+    EXPECT_EQ(toFile.status, 0);
+    EXPECT_EQ(toFile.err, "");
+    EXPECT_TRUE(ReadFile(dir.File("out")) == page::Page(links));
+
+    const Outcome toStdout = RunConverter(dir, {dir.File("in"), "-"});
+    EXPECT_EQ(toStdout.status, 0);
+    EXPECT_TRUE(toStdout.out == page::Page(links));
+
+    const Outcome full = RunConverter(dir, {dir.File("in"), "/dev/full"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "velvane-convert: /dev/full: Can not write output file: No space left on device\n");
+}
+
 TEST(CommandLine, HelpListsTheExitStatuses)
 {
     TempDir dir;
