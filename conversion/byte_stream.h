@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 // Where a hotlist's bytes come from: a file, memory, or anything a front end
@@ -13,13 +12,6 @@ public:
     // Copies up to capacity (> 0) bytes into buffer: the number copied, 0 at
     // the end of the input, or -1 when reading failed.
     virtual std::ptrdiff_t ReadSome(char* buffer, std::size_t capacity) = 0;
-    // The same into a whole block from NewInputBlock(capacity). A source that
-    // reads ahead may instead hand over a block of its own, already read, and
-    // keep the one given: blocks change hands instead of being copied.
-    virtual std::ptrdiff_t ReadBlock(std::unique_ptr<char[]>& block, std::size_t capacity)
-    {
-        return ReadSome(block.get(), capacity);
-    }
     // The input's whole size where it is known in advance, for progress.
     virtual std::optional<std::uint64_t> TotalBytes() const { return std::nullopt; }
 };

@@ -141,7 +141,7 @@ bool HotlistReader::Refill()
         return false;
     }
     const std::ptrdiff_t count =
-        scannedSource_ ? scannedSource_->ReadScanned(buffer_, lineFeeds_, listed_) : source_.ReadBlock(buffer_, capacity_);
+        scannedSource_ ? scannedSource_->ReadScanned(buffer_, lineFeeds_, listed_) : source_.ReadSome(buffer_.get(), capacity_);
     pos_ = 0;
     end_ = 0;
     if (count <= 0) {

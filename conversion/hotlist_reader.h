@@ -37,9 +37,10 @@ enum class LineClass {
 // worst), not with the file.
 //
 // The input is read in blocks into one buffer. The line feeds of a few
-// kilobytes at a time are found with vector compares and listed, and the
-// lines between them are classified from their first eight bytes; a line that
-// runs past the buffer takes a slower road across the reads.
+// kilobytes at a time are found with vector compares and listed (or come
+// listed with each block, from a ScannedBlockSource), and the lines between
+// them are classified from their first eight bytes; a line that runs past
+// the buffer takes a slower road across the reads.
 class HotlistReader {
 public:
     // progress, if set, hears of every block read and may cancel.

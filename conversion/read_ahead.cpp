@@ -104,17 +104,6 @@ std::ptrdiff_t ReadAheadSource::ReadScanned(std::unique_ptr<char[]>& block, std:
     return read.count;
 }
 
-std::ptrdiff_t ReadAheadSource::ReadBlock(std::unique_ptr<char[]>& block, std::size_t capacity)
-{
-    if (capacity != capacity_ || current_.block) return ByteSource::ReadBlock(block, capacity);
-    Read read = TakeRead();
-    if (read.block) {
-        block.swap(read.block);
-        GiveBack(std::move(read));
-    }
-    return read.count;
-}
-
 std::ptrdiff_t ReadAheadSource::ReadSome(char* buffer, std::size_t capacity)
 {
     if (!current_.block) {

@@ -12,8 +12,8 @@
 // Reads a hotlist on a thread of its own, a few blocks ahead of the reader,
 // and scans each block there while it is fresh in that processor's cache:
 // the input ends at the end mark, and each block comes with its line feeds
-// listed. Blocks and lists change hands whole; ReadSome copies out of the
-// blocks for any other caller.
+// listed. Blocks and lists change hands whole (ReadScanned); ReadSome copies
+// out of the blocks for any other caller.
 //
 // The thread never stops in the middle of a read, so the source must be one
 // whose reads end on their own, such as a regular file: a pipe left open and
@@ -28,7 +28,6 @@ public:
     ReadAheadSource& operator=(const ReadAheadSource&) = delete;
 
     std::ptrdiff_t ReadSome(char* buffer, std::size_t capacity) override;
-    std::ptrdiff_t ReadBlock(std::unique_ptr<char[]>& block, std::size_t capacity) override;
     std::ptrdiff_t ReadScanned(std::unique_ptr<char[]>& block, std::unique_ptr<std::uint32_t[]>& lineFeeds,
                                std::size_t& listed) override;
     std::optional<std::uint64_t> TotalBytes() const override { return total_; }

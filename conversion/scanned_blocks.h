@@ -16,11 +16,11 @@ inline constexpr char kEndOfFileMark = 0x1A;
 // over every byte once more before it reads the lines.
 class ScannedBlockSource : public ByteSource {
 public:
-    // Reads the next block as ReadBlock does, into a block of the capacity
-    // that the reader's TotalBytes() call gives; swaps lineFeeds (room for
-    // capacity + kLineFeedSlack offsets) for the list of the block's line
-    // feeds, and sets listed to their number. After a block cut at the end
-    // mark the next call gives 0.
+    // Reads the next block, as ReadSome does, and swaps it for block, which
+    // NewInputBlock made of the capacity that BlockSizeFor(TotalBytes())
+    // gives; swaps lineFeeds (room for capacity + kLineFeedSlack offsets) for
+    // the list of the block's line feeds, and sets listed to their number.
+    // After a block cut at the end mark the next call gives 0.
     virtual std::ptrdiff_t ReadScanned(std::unique_ptr<char[]>& block, std::unique_ptr<std::uint32_t[]>& lineFeeds,
                                        std::size_t& listed) = 0;
 };
