@@ -1,8 +1,7 @@
 #include "convert_read_ahead.h"
 
-#include <new>
+#include <exception>
 #include <optional>
-#include <system_error>
 
 #include "block_size.h"
 #include "convert_streams.h"
@@ -16,10 +15,9 @@ ConvertResult ConvertWithReadAhead(ByteSource& source, ByteSink& sink, const Con
     std::optional<ReadAheadSource> reader;
     try {
         reader.emplace(source);
-    } catch (const std::system_error&) {
-        // No thread to be had: this one reads as well.
-        return ConvertStreams(source, sink, progress);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+        // No thread or blocks to be had (std::system_error, std::bad_alloc):
+        // this one reads as well.
         return ConvertStreams(source, sink, progress);
     }
     // The reader stops and joins its thread on the way out, before the

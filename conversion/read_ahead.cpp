@@ -88,12 +88,6 @@ void ReadAheadSource::GiveBack(Read read)
 std::ptrdiff_t ReadAheadSource::ReadScanned(std::unique_ptr<char[]>& block, std::unique_ptr<std::uint32_t[]>& lineFeeds,
                                             std::size_t& listed)
 {
-    if (current_.block) {
-        // After ReadSome: the rest of its block, listed afresh.
-        const std::ptrdiff_t count = ReadSome(block.get(), capacity_);
-        listed = count > 0 ? findLineFeeds_(block.get(), 0, static_cast<std::size_t>(count), lineFeeds.get()) : 0;
-        return count;
-    }
     Read read = TakeRead();
     listed = read.listed;
     if (read.block) {

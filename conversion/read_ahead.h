@@ -13,7 +13,7 @@
 // and scans each block there while it is fresh in that processor's cache:
 // the input ends at the end mark, and each block comes with its line feeds
 // listed. Blocks and lists change hands whole (ReadScanned); ReadSome copies
-// out of the blocks for any other caller.
+// out of the blocks for any other caller. A caller uses one or the other.
 //
 // The thread never stops in the middle of a read, so the source must be one
 // whose reads end on their own, such as a regular file: a pipe left open and
