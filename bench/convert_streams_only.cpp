@@ -10,11 +10,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "convert_read_ahead.h"
 #include "convert_streams.h"
 #include "fd_streams.h"
 #include "memory_streams.h"
-#include "scan_path.h"
+#include "scan_kernels.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ int InMemory(const char* path)
         best = std::min(best, seconds);
         spent += seconds;
     }
-    std::printf("%s: %ld lines, best of %d rounds %.6f s, %.2f ns per line\n", ScanPathName(ActiveScanPath()),
+    std::printf("%s: %ld lines, best of %d rounds %.6f s, %.2f ns per line\n", ScanPathName(ActiveScanKernels().path),
                 static_cast<long>(lines), rounds, best, best * 1e9 / static_cast<double>(lines));
     return 0;
 }
@@ -60,12 +59,12 @@ int main(int argc, char** argv)
 {
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--in-memory") == 0) {
         // The scan path may be forced here, to compare them.
-        for (ScanPath path : {ScanPath::Plain, ScanPath::Sse2, ScanPath::Avx2, ScanPath::Avx512})
+        for (ScanPath path : {ScanPath::Plain, ScanPath::Sse2, ScanPath::Avx2})
             if (argc == 4 && std::strcmp(argv[3], ScanPathName(path)) == 0 && !ForceScanPath(path)) return 1;
         return InMemory(argv[2]);
     }
     if (argc == 2 && std::strcmp(argv[1], "--path") == 0) {
-        std::printf("%s\n", ScanPathName(ActiveScanPath()));
+        std::printf("%s\n", ScanPathName(ActiveScanKernels().path));
         return 0;
     }
     if (argc != 3) {
@@ -80,7 +79,7 @@ int main(int argc, char** argv)
     }
     FdSource source(input);
     FdSink sink(output);
-    const ConvertResult result = ConvertWithReadAhead(source, sink);
+    const ConvertResult result = ConvertStreams(source, sink);
     if (result != ConvertResult::Ok || ::close(output) != 0) {
         std::fprintf(stderr, "velvane-bench-convert: %s\n", ConvertResultMessage(result));
         return 1;
