@@ -64,6 +64,22 @@ inline LineClass ClassifyLine(const LineHead& head)
     return LineClass::Ignored;
 }
 
+// Whether a head that starts with these two bytes can pass any test above:
+// '#' or '-' first, or 'N' or 'U' second, after the byte that a field skips.
+// Lets the reader pass over most lines without gathering their heads.
+struct FirstTwoBytes {
+    bool first[256];
+    bool second[256];
+};
+
+inline constexpr FirstTwoBytes kMayMeanSomething = [] {
+    using namespace line_head;
+    FirstTwoBytes bytes{};
+    for (const std::uint64_t keyword : {kFolderStart, kLinkStart, std::uint64_t{'-'}}) bytes.first[keyword & 0xFF] = true;
+    for (const std::uint64_t keyword : {kNameField, kUrlField}) bytes.second[keyword & 0xFF] = true;
+    return bytes;
+}();
+
 // Where a field's value starts in its line's text: after the skipped byte
 // and the keyword.
 inline std::size_t ValueOffset(LineClass field)

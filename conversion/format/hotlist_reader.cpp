@@ -62,21 +62,21 @@ LineClass HotlistReader::OddWholeLine(const char* line, const char* lineFeed)
     }
     const LineClass meaning = ClassifyLine(head);
     if (meaning == LineClass::NameField || meaning == LineClass::UrlField) {
-        StartValue(head, meaning);
-        if (!textEnded) kernels_.appendValue(partial_, p, lineFeed);
-        KeepValue(meaning);
+        FieldValue& value = Field(meaning);
+        StartValue(value, head, meaning);
+        if (!textEnded) kernels_.appendValue(value, p, lineFeed);
     }
     return meaning;
 }
 
-void HotlistReader::StartValue(const LineHead& head, LineClass field)
+void HotlistReader::StartValue(FieldValue& value, const LineHead& head, LineClass field)
 {
-    partial_.Clear();
+    value.Clear();
     const std::size_t offset = ValueOffset(field);
     if (head.length <= offset) return;
     char bytes[8];
     for (std::size_t i = 0; i < head.length; ++i) bytes[i] = static_cast<char>(head.bytes >> (8 * i));
-    PlainScanKernels().appendValue(partial_, bytes + offset, bytes + head.length);
+    PlainScanKernels().appendValue(value, bytes + offset, bytes + head.length);
 }
 
 // The slow road, byte by byte across refills: a line that runs past the
@@ -109,7 +109,7 @@ bool HotlistReader::LineAcrossBlocks(LineClass& line)
 
     line = ClassifyLine(head);
     const bool field = line == LineClass::NameField || line == LineClass::UrlField;
-    if (field) StartValue(head, line);
+    if (field) StartValue(partial_, head, line);
     if (stop == HeadStop::Full && field) {
         AppendRestOfLine();
     } else if (stop == HeadStop::Full || stop == HeadStop::Nul) {
@@ -118,7 +118,7 @@ bool HotlistReader::LineAcrossBlocks(LineClass& line)
     // A line cut short by a failed read or a cancel is dropped, like everything after it.
     scanned_ = next_; // the buffer's lines from here on are not listed yet
     if (cancelled_ || readFailed_) return false;
-    if (field) KeepValue(line);
+    if (field) Field(line).swap(partial_);
     return true;
 }
 

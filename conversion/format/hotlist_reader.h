@@ -69,11 +69,10 @@ private:
     // A whole line whose head is its first bytes as they stand, and whose
     // text ends at textEnd (its line feed, a NUL or the end of its head).
     LineClass TakeLine(const LineHead& head, const char* line, const char* textEnd);
-    // A field's value is built aside and replaces its field only once the
-    // whole line is read. It starts with the head's bytes after the keyword,
-    // and the rest of the line's text follows.
-    void StartValue(const LineHead& head, LineClass field);
-    void KeepValue(LineClass field) { (field == LineClass::NameField ? name_ : url_).swap(partial_); }
+    FieldValue& Field(LineClass field) { return field == LineClass::NameField ? name_ : url_; }
+    // Starts a field's value with the head's bytes after the keyword; the
+    // rest of the line's text follows.
+    void StartValue(FieldValue& value, const LineHead& head, LineClass field);
 
     bool Refill();
     int GetByte();
@@ -98,6 +97,8 @@ private:
     bool cancelled_ = false;
     FieldValue name_;
     FieldValue url_;
+    // A value read across blocks: it replaces its field only once the whole
+    // line is read.
     FieldValue partial_;
 };
 
@@ -155,12 +156,27 @@ inline bool HotlistReader::Next(LineClass& line)
     }
 }
 
+// The first two bytes that send a line to have its head gathered: those
+// that may begin a keyword test, and a CR or NUL, which moves or cuts the
+// head. For the others, which are the head's first two bytes, the line is
+// ignored.
+inline constexpr FirstTwoBytes kWorthAHead = [] {
+    FirstTwoBytes bytes = kMayMeanSomething;
+    for (const unsigned char c : {'\r', '\0'}) bytes.first[c] = bytes.second[c] = true;
+    return bytes;
+}();
+
 // A line that lies whole in the buffer: its head is its first bytes as they
 // stand, up to the first CR, NUL or line feed among them, unless that is a
 // CR that other bytes follow: a CR that the head must skip.
 inline LineClass HotlistReader::WholeLine(const char* line, const char* lineFeed)
 {
     using namespace line_head;
+    // Most lines are ignored for their first two bytes alone. For an empty
+    // line the second is the next line's first, which at worst costs a look.
+    if (!kWorthAHead.first[static_cast<unsigned char>(line[0])] &&
+        !kWorthAHead.second[static_cast<unsigned char>(line[1])])
+        return LineClass::Ignored;
     const std::uint64_t raw = Load8(line); // the buffer has readable bytes past its end
     const std::uint64_t stops =
         (BytesEqual(raw, '\r') | BytesEqual(raw, '\0') | BytesEqual(raw, '\n')) & Low(LineHead::kLength);
@@ -179,9 +195,9 @@ inline LineClass HotlistReader::TakeLine(const LineHead& head, const char* line,
         // The value is the line's text from the end of the keyword on: the
         // head's last bytes, then the rest.
         if (textEnd[-1] == '\r') --textEnd; // spares the kernel the usual CR
-        partial_.Clear();
-        kernels_.appendValue(partial_, line + ValueOffset(meaning), textEnd);
-        KeepValue(meaning);
+        FieldValue& value = Field(meaning);
+        value.Clear();
+        kernels_.appendValue(value, line + ValueOffset(meaning), textEnd);
     }
     return meaning;
 }
