@@ -116,7 +116,6 @@ bool HotlistReader::LineAcrossBlocks(LineClass& line)
         SkipRestOfLine();
     }
     // A line cut short by a failed read or a cancel is dropped, like everything after it.
-    scanned_ = next_; // the buffer's lines from here on are not listed yet
     if (cancelled_ || readFailed_) return false;
     if (field) Field(line).swap(partial_);
     return true;

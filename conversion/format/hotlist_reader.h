@@ -151,7 +151,9 @@ inline bool HotlistReader::Next(LineClass& line)
         nextFeed_ = feed;
         next_ = start;
         if (ListNextStretch()) continue;
-        if (!LineAcrossBlocks(line)) return false;
+        const bool read = LineAcrossBlocks(line);
+        scanned_ = next_; // the buffer's lines from here on are not listed yet
+        if (!read) return false;
         if (IsRecordLine(line)) return true;
     }
 }
