@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-// The largest block: as large as a copy program's, and small enough for the
-// blocks in flight to stay in a processor's own cache.
+// The largest block: as large as a copy program's, and small enough to stay
+// in a processor's own cache while its lines are read.
 inline constexpr std::size_t kLargestBlock = 128 * 1024;
 
 // The size of the blocks in which the converter reads its input and writes
