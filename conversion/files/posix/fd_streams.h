@@ -14,6 +14,8 @@ public:
     std::string FailureReason() const;
 
 private:
+    bool Shrank() const;
+
     int fd_;
     int error_ = 0;
     bool shrank_ = false;
