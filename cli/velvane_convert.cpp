@@ -155,9 +155,6 @@ FileOperand Operand(const std::string& operand)
 
 int main(int argc, char** argv)
 {
-    // Before anything opens a file; an interrupted run then removes its
-    // temporary file, and OUTPUT stays as it was.
-    PrepareProcess();
     std::vector<std::string> operands;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -179,6 +176,9 @@ int main(int argc, char** argv)
     if (operands.size() < 2) return UsageError(operands.empty() ? "missing operands" : "missing operand OUTPUT");
     if (operands.size() > 2) return UsageError("extra operand '" + operands[2] + "'");
 
+    // Before any file is opened; an interrupted run then removes its
+    // temporary file, and OUTPUT stays as it was.
+    PrepareProcess();
     std::string reason;
     const ConvertResult result = ConvertHotlist(Operand(operands[0]), Operand(operands[1]), {}, &reason);
     if (result == ConvertResult::Ok) return 0;
