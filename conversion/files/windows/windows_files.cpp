@@ -326,7 +326,14 @@ std::unique_ptr<OutputFile> FindOutput(const FileOperand& operand, std::string& 
     }
 
     // Only a file that could be written is replaced: a read-only file or a
-    // folder is refused, as it would be on POSIX systems.
+    // folder is refused, as it would be on POSIX systems. The attribute is
+    // tested on its own too, as an administrator's open may pass it by.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(existing.Get(), &info)) info.dwFileAttributes = 0;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        reason = SystemMessage(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
     Handle writable(::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!writable.IsOpen()) {
         reason = SystemMessage(::GetLastError());
@@ -336,11 +343,6 @@ std::unique_ptr<OutputFile> FindOutput(const FileOperand& operand, std::string& 
         // NUL, CON, a named pipe: written in place.
         const HANDLE handle = writable.Get();
         return std::make_unique<InPlaceOutput>(std::move(writable), handle);
-    }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(existing.Get(), &info)) {
-        reason = SystemMessage(::GetLastError());
-        return nullptr;
     }
     return std::make_unique<ReplacedOutput>(std::move(path), IdentityOf(existing.Get()), info.dwFileAttributes);
 }
