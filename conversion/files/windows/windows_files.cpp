@@ -57,13 +57,16 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 std::mutex temporaryLock;
 std::vector<std::wstring> temporaryFiles;
 
+// Then ends the process at once, as Windows' own handler would, with the
+// status of a process ended by Ctrl-C: the open temporary file goes as its
+// handle is closed.
 BOOL WINAPI RemoveTemporaryFilesOnControl(DWORD)
 {
     std::lock_guard lock(temporaryLock);
     for (const std::wstring& path : temporaryFiles) ::DeleteFileW(path.c_str());
     temporaryFiles.clear();
-    // Not handled: the system's own handler ends the process.
-    return FALSE;
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    return TRUE;
 }
 
 void ForgetTemporaryFile(const std::wstring& path)
