@@ -317,9 +317,12 @@ std::unique_ptr<OutputFile> FindOutput(const FileOperand& operand, std::string& 
     std::wstring path;
     if (!ToWide(operand.Path(), path, reason)) return nullptr;
 
-    // What is there now: nothing, a file on disk, or a device.
-    Handle existing(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    // What is there now: nothing, a file on disk, or a device. Only what
+    // could be written is replaced: a folder, a read-only file or one that
+    // another program holds is refused, as on POSIX systems. (CON is opened
+    // for writing alone, which makes it the console's output.)
+    Handle existing(::CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
     if (!existing.IsOpen()) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND)
@@ -327,25 +330,21 @@ std::unique_ptr<OutputFile> FindOutput(const FileOperand& operand, std::string& 
         reason = SystemMessage(error);
         return nullptr;
     }
-
-    // Only a file that could be written is replaced: a read-only file or a
-    // folder is refused, as it would be on POSIX systems. The attribute is
-    // tested on its own too, as an administrator's open may pass it by.
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(existing.Get(), &info)) info.dwFileAttributes = 0;
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        reason = SystemMessage(ERROR_ACCESS_DENIED);
-        return nullptr;
+    if (::GetFileType(existing.Get()) != FILE_TYPE_DISK) {
+        // NUL, CON, a named pipe: written in place.
+        const HANDLE handle = existing.Get();
+        return std::make_unique<InPlaceOutput>(std::move(existing), handle);
     }
-    Handle writable(::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!writable.IsOpen()) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(existing.Get(), &info)) {
         reason = SystemMessage(::GetLastError());
         return nullptr;
     }
-    if (::GetFileType(writable.Get()) != FILE_TYPE_DISK) {
-        // NUL, CON, a named pipe: written in place.
-        const HANDLE handle = writable.Get();
-        return std::make_unique<InPlaceOutput>(std::move(writable), handle);
+    // The attribute is tested on its own too, as an administrator's open
+    // may pass it by.
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        reason = SystemMessage(ERROR_ACCESS_DENIED);
+        return nullptr;
     }
     return std::make_unique<ReplacedOutput>(std::move(path), IdentityOf(existing.Get()), info.dwFileAttributes);
 }
