@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "convert_hotlist.h"
+#ifdef _WIN32
+#include "windows_console.h"
+#endif
 
 namespace {
 
@@ -17,10 +20,22 @@ void PrintUsage(std::FILE* to)
     std::fprintf(to, "Usage: %s [--] INPUT OUTPUT\n", kProgram);
 }
 
+// A line on standard error that may name a file. On Windows, names are
+// shown right in a console, and go as UTF-8 to a file or pipe.
+void PrintError(const std::string& text)
+{
+    const std::string line = std::string(kProgram) + ": " + text + "\n";
+#ifdef _WIN32
+    WriteStandardError(line);
+#else
+    std::fputs(line.c_str(), stderr);
+#endif
+}
+
 // Wrong usage: what was wrong, the usage line and where to read more.
 int UsageError(const std::string& what)
 {
-    if (!what.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, what.c_str());
+    if (!what.empty()) PrintError(what);
     PrintUsage(stderr);
     std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
     return 2;
@@ -155,6 +170,16 @@ FileOperand Operand(const std::string& operand)
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // Windows hands arguments over in the ANSI code page, which cannot spell
+    // every name; the command line as UTF-16 can.
+    std::vector<std::string> wideArguments = CommandLineArguments();
+    std::vector<char*> utf8Arguments;
+    for (std::string& argument : wideArguments) utf8Arguments.push_back(argument.data());
+    utf8Arguments.push_back(nullptr);
+    argc = static_cast<int>(wideArguments.size());
+    argv = utf8Arguments.data();
+#endif
     std::vector<std::string> operands;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -186,6 +211,6 @@ int main(int argc, char** argv)
     const bool output = AboutOutput(result);
     std::string message = FileName(operands[output ? 1 : 0], output) + ": " + ConvertResultMessage(result);
     if (!reason.empty()) message += ": " + reason;
-    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    PrintError(message);
     return 1;
 }
