@@ -1,0 +1,38 @@
+#include "system.h"
+
+#include <windows.h>
+
+std::wstring WideFromUtf8(const std::string& utf8)
+{
+    if (utf8.empty()) return {};
+    const int size = static_cast<int>(utf8.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+    return wide;
+}
+
+std::string Utf8FromWide(const std::wstring& wide)
+{
+    if (wide.empty()) return {};
+    const int size = static_cast<int>(wide.size());
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
+
+String::String(const char* utf8) : text_(WideFromUtf8(utf8))
+{
+}
+
+AnsiString AnsiString::FromWide(const std::wstring& name)
+{
+    return Utf8FromWide(name);
+}
+
+bool DirectoryExists(const AnsiString& Directory)
+{
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(Directory).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
