@@ -8,10 +8,12 @@ ASAN_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 PACKAGE_DIR ?= build-package
 WEB_DIR ?= build-web
+WINDOWS_DIR ?= build-windows
+WINDOWS_TOOLCHAIN = $(CURDIR)/cmake/mingw-w64-x86_64.cmake
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all build tests-build test run bench bench-window web bench-web web-screenshot asan fuzz screenshot install uninstall package clean
+.PHONY: all build tests-build windows windows-tests-build test run bench bench-window web bench-web web-screenshot asan fuzz screenshot install uninstall package clean
 
 all: build
 
@@ -26,11 +28,26 @@ tests-build:
 	@scripts/configure $(BUILD_DIR) --first CMAKE_BUILD_TYPE=RelWithDebInfo --required BUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: tests-build
+# The Windows build with its tests, which run under Wine (label windows).
+# They compare its pages with the Linux build's, so that is built first.
+windows-tests-build: tests-build
+	@scripts/install-deps windows
+	@scripts/configure $(WINDOWS_DIR) --first CMAKE_BUILD_TYPE=RelWithDebInfo CMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
+	  --required BUILD_TESTING=ON VELVANE_LINUX_BUILD=$(abspath $(BUILD_DIR))
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+test: tests-build windows-tests-build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS)
 
 run: build
 	@scripts/run $(BUILD_DIR)
+
+# velvane-convert.exe for Windows, cross-built with mingw-w64.
+windows:
+	@scripts/install-deps windows
+	@scripts/configure $(WINDOWS_DIR) --first CMAKE_BUILD_TYPE=RelWithDebInfo CMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) BUILD_TESTING=OFF
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
 # The README's picture of the window, taken on a private X server.
 screenshot: build
@@ -94,4 +111,4 @@ package:
 	scripts/package $(PACKAGE_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(PACKAGE_DIR) $(WEB_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(PACKAGE_DIR) $(WEB_DIR) $(WINDOWS_DIR)

@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "convert_operands.h"
-#include "temporary_files.h"
+#include "convert_hotlist.h"
+#ifdef _WIN32
+#include "windows_console.h"
+#endif
 
 namespace {
 
@@ -17,10 +20,22 @@ void PrintUsage(std::FILE* to)
     std::fprintf(to, "Usage: %s [--] INPUT OUTPUT\n", kProgram);
 }
 
+// A line on standard error that may name a file. On Windows, names are
+// shown right in a console, and go as UTF-8 to a file or pipe.
+void PrintError(const std::string& text)
+{
+    const std::string line = std::string(kProgram) + ": " + text + "\n";
+#ifdef _WIN32
+    WriteStandardError(line);
+#else
+    std::fputs(line.c_str(), stderr);
+#endif
+}
+
 // Wrong usage: what was wrong, the usage line and where to read more.
 int UsageError(const std::string& what)
 {
-    if (!what.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, what.c_str());
+    if (!what.empty()) PrintError(what);
     PrintUsage(stderr);
     std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
     return 2;
@@ -74,17 +89,100 @@ bool AboutOutput(ConvertResult result)
            result == ConvertResult::SameFile;
 }
 
+// The length of the UTF-8 character that text starts with, if it is a
+// printable one; 0 for a control character or bytes that are not UTF-8.
+std::size_t PrintableCharacter(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(0);
+    if (first < 0x80) return first >= 0x20 && first != 0x7f ? 1 : 0;
+    std::size_t length = first >= 0xf0 ? 4 : first >= 0xe0 ? 3 : first >= 0xc2 ? 2 : 0;
+    if (length == 0 || first > 0xf4 || text.size() < length) return 0;
+    unsigned code = first & (0x7f >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xc0) != 0x80) return 0;
+        code = code << 6 | (byte(i) & 0x3f);
+    }
+    const bool shortest = length == 2 || (length == 3 && code >= 0x800) || (length == 4 && code >= 0x10000);
+    const bool valid = shortest && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
+    // The C1 controls are controls too.
+    return valid && code >= 0xa0 ? length : 0;
+}
+
+// A file name for a message: as it is, unless it holds a control character
+// or bytes that are not UTF-8, which could forge or garble the message. Such
+// a name is quoted for the shell as ls and coreutils do, the plain parts in
+// '...' and the others escaped in $'...'.
+std::string Quoted(std::string_view name)
+{
+    bool plain = true;
+    for (std::size_t i = 0, n; plain && i < name.size(); i += n) plain = (n = PrintableCharacter(name.substr(i))) > 0;
+    if (plain) return std::string(name);
+
+    std::string quoted;
+    bool inEscapes = false;
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t n = PrintableCharacter(name.substr(i));
+        if (n > 0) {
+            // Opens the quoted part, closing the escapes before it.
+            if (i == 0) quoted += '\'';
+            if (inEscapes) quoted += "''";
+            inEscapes = false;
+            if (name[i] == '\'') {
+                quoted += "'\\''";
+            } else {
+                quoted.append(name.substr(i, n));
+            }
+            i += n;
+            continue;
+        }
+        if (i == 0) quoted += "''";
+        if (!inEscapes) quoted += (i == 0 ? "$'" : "'$'");
+        inEscapes = true;
+        static constexpr const char* kNamed[] = {"\\a", "\\b", "\\t", "\\n", "\\v", "\\f", "\\r"};
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte >= 7 && byte <= 13) {
+            quoted += kNamed[byte - 7];
+        } else {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o", byte);
+            quoted += octal;
+        }
+        ++i;
+    }
+    quoted += '\'';
+    return quoted;
+}
+
 // The file a failure is about, as the user named it.
 std::string FileName(const std::string& operand, bool output)
 {
-    if (operand != "-") return operand;
+    if (operand != "-") return Quoted(operand);
     return output ? "standard output" : "standard input";
+}
+
+FileOperand Operand(const std::string& operand)
+{
+    return operand == "-" ? FileOperand::Standard() : FileOperand(operand);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // Windows hands arguments over in the ANSI code page, which cannot spell
+    // every name; the command line as UTF-16 can.
+    std::vector<std::string> wideArguments = CommandLineArguments();
+    std::vector<char*> utf8Arguments;
+    for (std::string& argument : wideArguments) utf8Arguments.push_back(argument.data());
+    utf8Arguments.push_back(nullptr);
+    argc = static_cast<int>(wideArguments.size());
+    argv = utf8Arguments.data();
+#endif
+    // Before anything opens a file; an interrupted run then removes its
+    // temporary file, and OUTPUT stays as it was.
+    PrepareProcess();
     std::vector<std::string> operands;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -106,16 +204,13 @@ int main(int argc, char** argv)
     if (operands.size() < 2) return UsageError(operands.empty() ? "missing operands" : "missing operand OUTPUT");
     if (operands.size() > 2) return UsageError("extra operand '" + operands[2] + "'");
 
-    // An interrupted run removes its temporary file; OUTPUT stays as it was.
-    InstallTemporaryFileCleanup();
-    int systemError = 0;
-    const ConvertResult result = ConvertOperands(operands[0], operands[1], systemError);
+    std::string reason;
+    const ConvertResult result = ConvertHotlist(Operand(operands[0]), Operand(operands[1]), {}, &reason);
     if (result == ConvertResult::Ok) return 0;
 
     const bool output = AboutOutput(result);
     std::string message = FileName(operands[output ? 1 : 0], output) + ": " + ConvertResultMessage(result);
-    // The memory message says all there is to say.
-    if (systemError != 0 && result != ConvertResult::NotEnoughMemory) message += std::string(": ") + std::strerror(systemError);
-    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    if (!reason.empty()) message += ": " + reason;
+    PrintError(message);
     return 1;
 }

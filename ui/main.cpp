@@ -33,7 +33,7 @@ void TMainForm::ConvertBUttonClick(TObject*)
 {
     const ConvertResult result = RunConversion(*this, [input = InputFile, output = OutputFile](
                                                           const ConvertProgress& progress) {
-        return ConvertHotlist(input, output, progress);
+        return ConvertHotlist(static_cast<const std::string&>(input), static_cast<const std::string&>(output), progress);
     });
     if (result != ConvertResult::Ok && result != ConvertResult::Cancelled) {
         ShowMessage(ConvertResultMessage(result));

@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "main.h"
-#include "temporary_files.h"
+#include "convert_hotlist.h"
 
 namespace {
 
@@ -74,6 +74,9 @@ void ReleaseStartMessages()
 
 int main(int, char** argv)
 {
+    // Before Qt opens anything; ended by a signal mid-conversion, the window
+    // leaves no temporary file.
+    PrepareProcess();
     if (DisplayName().empty()) {
         std::fprintf(stderr, "velvane: no display to show the window on (DISPLAY is not set)\n");
         return 1;
@@ -85,8 +88,6 @@ int main(int, char** argv)
     TApplication application(argumentCount, arguments);
     qInstallMessageHandler(previousHandler);
     ReleaseStartMessages();
-    // Ended by a signal mid-conversion, the window leaves no temporary file.
-    InstallTemporaryFileCleanup();
     try {
         Application->Initialize();
         Application->CreateForm(MainForm);

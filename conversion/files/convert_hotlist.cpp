@@ -1,54 +1,44 @@
 #include "convert_hotlist.h"
 
-#include <cerrno>
+#include "convert_streams.h"
+#include "file_system.h"
 
-#include "convert_read_ahead.h"
-#include "fd_streams.h"
-#include "file_access.h"
-#include "output_target.h"
+namespace {
 
-ConvertResult ConvertHotlist(const std::string& inputPath, const std::string& outputPath,
-                             const ConvertProgress& progress, int* systemError)
+// Only a regular file can be harmed by being read and written at once: it
+// would be replaced by a page of itself, or grow while it is read. Devices,
+// pipes and terminals are read and written as cat would.
+bool ReadAndWritten(const FileIdentity& input, const FileIdentity& output)
 {
-    int unused = 0;
-    int& error = systemError != nullptr ? *systemError : unused;
-    error = 0;
-
-    FileHandle input = OpenInputFile(inputPath);
-    if (!input.IsOpen()) {
-        error = errno;
-        return ConvertResult::InputNotOpened;
-    }
-    return ConvertHotlistFrom(input, outputPath, progress, &error);
+    return input.known && output.known && input.regular && output.regular && input.device == output.device &&
+           input.file == output.file;
 }
 
-ConvertResult ConvertHotlistFrom(const FileHandle& input, const std::string& outputPath,
-                                 const ConvertProgress& progress, int* systemError)
+} // namespace
+
+ConvertResult ConvertHotlist(const FileOperand& inputOperand, const FileOperand& outputOperand,
+                             const ConvertProgress& progress, std::string* reason)
 {
-    int unused = 0;
-    int& error = systemError != nullptr ? *systemError : unused;
-    error = 0;
+    std::string unused;
+    std::string& why = reason != nullptr ? *reason : unused;
+    why.clear();
 
-    OutputTarget output;
-    switch (output.Open(outputPath, input)) {
-    case OutputTarget::Opening::Opened: break;
-    case OutputTarget::Opening::Failed: error = output.Error(); return ConvertResult::OutputNotOpened;
-    case OutputTarget::Opening::SameAsInput: return ConvertResult::SameFile;
+    // The output is not looked at before the input has opened.
+    const std::unique_ptr<InputFile> input = OpenInput(inputOperand, why);
+    if (input == nullptr) return ConvertResult::InputNotOpened;
+    const std::unique_ptr<OutputFile> output = FindOutput(outputOperand, why);
+    if (output == nullptr) return ConvertResult::OutputNotOpened;
+    if (ReadAndWritten(input->Identity(), output->Identity())) return ConvertResult::SameFile;
+    if (!output->Create()) {
+        why = output->FailureReason();
+        return ConvertResult::OutputNotOpened;
     }
 
-    FdSource source(input.Get());
-    FdSink sink(output.Fd());
-    const ConvertResult result = ConvertWithReadAhead(source, sink, progress);
-    switch (result) {
-    case ConvertResult::Ok:
-        if (output.Commit()) return result;
-        error = output.Error();
-        return ConvertResult::OutputNotWritten;
-    case ConvertResult::InputNotRead: error = source.Error(); break;
-    case ConvertResult::OutputNotWritten: error = sink.Error(); break;
-    case ConvertResult::NotEnoughMemory: error = ENOMEM; break;
-    default: break;
-    }
-    output.Discard();
+    ConvertResult result = ConvertStreams(*input, *output, progress);
+    if (result == ConvertResult::Ok && !output->Commit()) result = ConvertResult::OutputNotWritten;
+    if (result == ConvertResult::Ok) return result;
+    if (result == ConvertResult::InputNotRead) why = input->FailureReason();
+    if (result == ConvertResult::OutputNotWritten) why = output->FailureReason();
+    output->Discard();
     return result;
 }

@@ -51,7 +51,7 @@ std::vector<std::string> TemporaryFiles(const std::string& folder)
 {
     std::vector<std::string> found;
     for (const std::string& name : FolderEntries(folder))
-        if (name.rfind(".out.html.velvane-", 0) == 0) found.push_back(name);
+        if (name.rfind(".velvane-", 0) == 0) found.push_back(name);
     return found;
 }
 
@@ -95,9 +95,9 @@ TEST_F(Interrupted, BySignalWhileTheInputStalls)
         EXPECT_EQ(ReadFile(output), kOldOutput) << "signal " << signal;
         const std::vector<std::string> left = TemporaryFiles(dir.Path());
         if (signal == SIGKILL) {
-            // Left behind, but named for what it is: ".out.html.velvane-" and six characters.
+            // Left behind, but named for what it is: ".velvane-" and six characters.
             ASSERT_EQ(left.size(), 1u);
-            EXPECT_EQ(left[0].size(), std::string(".out.html.velvane-XXXXXX").size());
+            EXPECT_EQ(left[0].size(), std::string(".velvane-XXXXXX").size());
             ::unlink(dir.File(left[0]).c_str());
         } else {
             EXPECT_TRUE(left.empty()) << "signal " << signal << " left " << left[0];

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,14 @@ namespace {
 
 const std::string kHotlist = "#URL\n\tNAME=kept\n\tURL=https://example.com/\n";
 const std::string kOldOutput = "an earlier page\n";
+
+struct FileHandle {
+    explicit FileHandle(int opened) : fd(opened) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { ::close(fd); }
+    int fd;
+};
 
 class ConversionFailure : public ::testing::Test {
 protected:
@@ -59,25 +68,38 @@ TEST_F(ConversionFailure, SameFileUnderAnyNameIsRefusedAndKept)
         EXPECT_EQ(ConvertHotlist(dir.File("symlink"), same), ConvertResult::SameFile) << same;
         EXPECT_EQ(ReadFile(input), kHotlist);
     }
+    // The same file through an open descriptor, which would be added to.
+    const FileHandle opened(::open(input.c_str(), O_WRONLY | O_APPEND));
+    EXPECT_EQ(ConvertHotlist(input, "/proc/self/fd/" + std::to_string(opened.fd)), ConvertResult::SameFile);
+    EXPECT_EQ(ReadFile(input), kHotlist);
+
     // A link to a different file is an ordinary output.
     ASSERT_EQ(::symlink(output.c_str(), dir.File("to-output").c_str()), 0);
     EXPECT_EQ(ConvertHotlist(input, dir.File("to-output")), ConvertResult::Ok);
     EXPECT_EQ(ReadFile(output), page::Page(page::Link("https://example.com/", "kept")));
 }
 
-TEST_F(ConversionFailure, FailedWriteIsReportedWithItsReason)
+TEST_F(ConversionFailure, WhatIsNotARegularFileCanBeReadAndWritten)
+{
+    // Nothing of a device is harmed by reading and writing it at once, as cat does.
+    EXPECT_EQ(ConvertHotlist("/dev/null", "/dev/null"), ConvertResult::Ok);
+}
+
+TEST_F(ConversionFailure, FailuresComeWithTheSystemsReason)
 {
     WriteFile(input, kHotlist);
-    int error = 0;
-    EXPECT_EQ(ConvertHotlist(input, "/dev/full", {}, &error), ConvertResult::OutputNotWritten);
-    EXPECT_EQ(error, ENOSPC);
+    std::string reason = "stale";
+    EXPECT_EQ(ConvertHotlist(input, "/dev/full", {}, &reason), ConvertResult::OutputNotWritten);
+    EXPECT_EQ(reason, std::strerror(ENOSPC));
     EXPECT_EQ(ReadFile(input), kHotlist);
-    EXPECT_EQ(ConvertHotlist(dir.File("missing"), output, {}, &error), ConvertResult::InputNotOpened);
-    EXPECT_EQ(error, ENOENT);
-    EXPECT_EQ(ConvertHotlist(input, dir.File("no/such/out"), {}, &error), ConvertResult::OutputNotOpened);
-    EXPECT_EQ(error, ENOENT);
-    EXPECT_EQ(ConvertHotlist(input, output, {}, &error), ConvertResult::Ok);
-    EXPECT_EQ(error, 0);
+    EXPECT_EQ(ConvertHotlist(dir.File("missing"), output, {}, &reason), ConvertResult::InputNotOpened);
+    EXPECT_EQ(reason, std::strerror(ENOENT));
+    EXPECT_EQ(ConvertHotlist(input, dir.File("no/such/out"), {}, &reason), ConvertResult::OutputNotOpened);
+    EXPECT_EQ(reason, std::strerror(ENOENT));
+    EXPECT_EQ(ConvertHotlist(input, input, {}, &reason), ConvertResult::SameFile);
+    EXPECT_EQ(reason, "");
+    EXPECT_EQ(ConvertHotlist(input, output, {}, &reason), ConvertResult::Ok);
+    EXPECT_EQ(reason, "");
 }
 
 TEST_F(ConversionFailure, FailedReadIsReportedAndTheOutputKept)
@@ -88,18 +110,6 @@ TEST_F(ConversionFailure, FailedReadIsReportedAndTheOutputKept)
     EXPECT_EQ(ReadFile(output), kOldOutput);
     EXPECT_EQ(ConvertHotlist("/proc/self/mem", dir.File("new.html")), ConvertResult::InputNotRead);
     EXPECT_FALSE(FileExists(dir.File("new.html")));
-}
-
-TEST(ConversionMessages, EveryFailureHasItsText)
-{
-    EXPECT_STREQ(ConvertResultMessage(ConvertResult::Ok), "");
-    EXPECT_STREQ(ConvertResultMessage(ConvertResult::InputNotOpened), "Can not open input file");
-    EXPECT_STREQ(ConvertResultMessage(ConvertResult::OutputNotOpened), "Can not open output file");
-    EXPECT_STREQ(ConvertResultMessage(ConvertResult::InputNotRead), "Can not read input file");
-    EXPECT_STREQ(ConvertResultMessage(ConvertResult::OutputNotWritten), "Can not write output file");
-    EXPECT_STREQ(ConvertResultMessage(ConvertResult::SameFile), "Input and output are the same file");
-    EXPECT_STREQ(ConvertResultMessage(ConvertResult::NotEnoughMemory), "Not enough memory to convert");
-    EXPECT_STREQ(ConvertResultMessage(ConvertResult::Cancelled), "Conversion cancelled");
 }
 
 } // namespace

@@ -1,0 +1,363 @@
+// The files of a conversion on Windows: handles opened by UTF-16 names, the
+// output replaced by a move over it, the same file known by its volume and
+// file index, and Ctrl-C that removes the temporary file.
+#include <windows.h>
+
+#include <cstdint>
+#include <fcntl.h>
+#include <io.h>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "file_system.h"
+#include "wide_text.h"
+
+namespace {
+
+// A handle this code opened, closed when it goes out of scope.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    Handle(Handle&& other) noexcept : handle_(other.handle_) { other.handle_ = INVALID_HANDLE_VALUE; }
+    Handle& operator=(Handle&& other) noexcept
+    {
+        if (this != &other) {
+            Close();
+            handle_ = other.handle_;
+            other.handle_ = INVALID_HANDLE_VALUE;
+        }
+        return *this;
+    }
+    ~Handle() { Close(); }
+
+    HANDLE Get() const { return handle_; }
+    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+    bool Close()
+    {
+        if (!IsOpen()) return true;
+        const bool closed = ::CloseHandle(handle_) != 0;
+        handle_ = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The temporary files being written, for the console's control handler,
+// which runs on a thread of its own. The lock also keeps a file from being
+// removed while it is moved over its output.
+std::mutex temporaryLock;
+std::vector<std::wstring> temporaryFiles;
+
+// Then ends the process at once, as Windows' own handler would, with the
+// status of a process ended by Ctrl-C: the open temporary file goes as its
+// handle is closed.
+BOOL WINAPI RemoveTemporaryFilesOnControl(DWORD)
+{
+    std::lock_guard lock(temporaryLock);
+    for (const std::wstring& path : temporaryFiles) ::DeleteFileW(path.c_str());
+    temporaryFiles.clear();
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    return TRUE;
+}
+
+void ForgetTemporaryFile(const std::wstring& path)
+{
+    for (auto it = temporaryFiles.begin(); it != temporaryFiles.end(); ++it)
+        if (*it == path) {
+            temporaryFiles.erase(it);
+            return;
+        }
+}
+
+FileIdentity IdentityOf(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info)) return {};
+    return {true, (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0, info.dwVolumeSerialNumber,
+            static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+}
+
+// Windows names are UTF-16: a name that is not UTF-8 names no file.
+bool ToWide(const std::string& path, std::wstring& wide, std::string& reason)
+{
+    wide = WideFromUtf8(path);
+    if (!path.empty() && (wide.empty() || wide.find(L'\0') != std::wstring::npos)) {
+        reason = SystemMessage(ERROR_INVALID_NAME);
+        return false;
+    }
+    if (path.empty()) {
+        reason = SystemMessage(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    return true;
+}
+
+class WindowsInput final : public InputFile {
+public:
+    WindowsInput(Handle owned, HANDLE handle) : owned_(std::move(owned)), handle_(handle)
+    {
+        LARGE_INTEGER size;
+        if (::GetFileType(handle_) == FILE_TYPE_DISK && ::GetFileSizeEx(handle_, &size))
+            total_ = static_cast<std::uint64_t>(size.QuadPart);
+    }
+
+    std::ptrdiff_t ReadSome(char* buffer, std::size_t capacity) override
+    {
+        const DWORD wanted = capacity > (1u << 30) ? (1u << 30) : static_cast<DWORD>(capacity);
+        DWORD got = 0;
+        if (::ReadFile(handle_, buffer, wanted, &got, nullptr)) return got;
+        const DWORD error = ::GetLastError();
+        // The writing end of a pipe was closed: the end of the input.
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+        error_ = error;
+        return -1;
+    }
+    std::optional<std::uint64_t> TotalBytes() const override { return total_; }
+    FileIdentity Identity() const override { return IdentityOf(handle_); }
+    std::string FailureReason() const override { return SystemMessage(error_); }
+
+private:
+    Handle owned_;
+    HANDLE handle_;
+    std::optional<std::uint64_t> total_;
+    DWORD error_ = 0;
+};
+
+// Writes to a handle, keeping the error of the first failed write.
+bool WriteAll(HANDLE handle, const char* bytes, std::size_t count, DWORD& error)
+{
+    while (count > 0) {
+        const DWORD chunk = count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(count);
+        DWORD written = 0;
+        if (!::WriteFile(handle, bytes, chunk, &written, nullptr) || written == 0) {
+            error = written == 0 && ::GetLastError() == ERROR_SUCCESS ? ERROR_WRITE_FAULT : ::GetLastError();
+            return false;
+        }
+        bytes += written;
+        count -= written;
+    }
+    return true;
+}
+
+// An output written where it is: standard output, or a device such as NUL.
+class InPlaceOutput final : public OutputFile {
+public:
+    InPlaceOutput(Handle owned, HANDLE handle) : owned_(std::move(owned)), handle_(handle) {}
+    bool Write(const char* bytes, std::size_t count) override { return WriteAll(handle_, bytes, count, error_); }
+    FileIdentity Identity() const override { return IdentityOf(handle_); }
+    bool Create() override { return true; }
+    bool Commit() override
+    {
+        // A file on disk, as standard output can be, is flushed like any page.
+        if (::GetFileType(handle_) == FILE_TYPE_DISK && !::FlushFileBuffers(handle_)) {
+            error_ = ::GetLastError();
+            return false;
+        }
+        return true;
+    }
+    void Discard() override {}
+    std::string FailureReason() const override { return SystemMessage(error_); }
+
+private:
+    Handle owned_;
+    HANDLE handle_;
+    DWORD error_ = 0;
+};
+
+// A file on disk, or a name not yet taken: the page goes to a temporary file
+// beside it, moved over it once whole and flushed.
+class ReplacedOutput final : public OutputFile {
+public:
+    ReplacedOutput(std::wstring target, FileIdentity identity, DWORD attributes)
+        : target_(std::move(target)), identity_(identity), attributes_(attributes)
+    {
+    }
+    ~ReplacedOutput() override { Discard(); }
+
+    FileIdentity Identity() const override { return identity_; }
+
+    bool Create() override
+    {
+        // The folder is everything up to the last separator; a drive's own
+        // current folder ("C:name") ends at the colon.
+        const std::size_t cut = target_.find_last_of(L"\\/:");
+        const std::wstring folder = cut == std::wstring::npos ? L"" : target_.substr(0, cut + 1);
+        const std::wstring name = target_.substr(cut == std::wstring::npos ? 0 : cut + 1);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::wstring temporary = folder + L"." + name + L".velvane-" + RandomSuffix();
+            std::lock_guard lock(temporaryLock);
+            // Shared for deletion, so that the control handler can remove it
+            // while it is open.
+            file_ = Handle(::CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                                         CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+            if (file_.IsOpen()) {
+                temporary_ = std::move(temporary);
+                temporaryFiles.push_back(temporary_);
+                return true;
+            }
+            error_ = ::GetLastError();
+            if (error_ != ERROR_FILE_EXISTS && error_ != ERROR_ALREADY_EXISTS) return false;
+        }
+        return false;
+    }
+
+    bool Write(const char* bytes, std::size_t count) override { return WriteAll(file_.Get(), bytes, count, error_); }
+
+    bool Commit() override
+    {
+        // The replaced file's attributes (hidden, archive, not indexed...)
+        // go to the new one; a new name gets the usual ones.
+        constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = attributes_ != INVALID_FILE_ATTRIBUTES ? attributes_ & kKept : FILE_ATTRIBUTE_ARCHIVE;
+        if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        if (!::FlushFileBuffers(file_.Get()) ||
+            !::SetFileInformationByHandle(file_.Get(), FileBasicInfo, &basic, sizeof basic) || !file_.Close()) {
+            error_ = ::GetLastError();
+            return false;
+        }
+        std::lock_guard lock(temporaryLock);
+        if (!::MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            error_ = ::GetLastError();
+            return false;
+        }
+        ForgetTemporaryFile(temporary_);
+        temporary_.clear();
+        return true;
+    }
+
+    void Discard() override
+    {
+        file_.Close();
+        if (temporary_.empty()) return;
+        std::lock_guard lock(temporaryLock);
+        ::DeleteFileW(temporary_.c_str());
+        ForgetTemporaryFile(temporary_);
+        temporary_.clear();
+    }
+
+    std::string FailureReason() const override { return SystemMessage(error_); }
+
+private:
+    static std::wstring RandomSuffix()
+    {
+        static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        static std::uint64_t counter = 0;
+        LARGE_INTEGER now;
+        ::QueryPerformanceCounter(&now);
+        std::uint64_t x = static_cast<std::uint64_t>(now.QuadPart) ^
+                          static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40 ^
+                          (counter += 0x9E3779B97F4A7C15ull);
+        x ^= x >> 33;
+        x *= 0xFF51AFD7ED558CCDull;
+        x ^= x >> 33;
+        std::wstring suffix;
+        for (int i = 0; i < 6; ++i, x /= 62) suffix += kLetters[x % 62];
+        return suffix;
+    }
+
+    std::wstring target_;
+    FileIdentity identity_;
+    DWORD attributes_;
+    Handle file_;
+    std::wstring temporary_;
+    DWORD error_ = 0;
+};
+
+HANDLE StandardHandle(DWORD which, std::string& reason)
+{
+    const HANDLE handle = ::GetStdHandle(which);
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
+        reason = SystemMessage(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return handle;
+}
+
+} // namespace
+
+std::unique_ptr<InputFile> OpenInput(const FileOperand& operand, std::string& reason)
+{
+    if (operand.IsStandard()) {
+        const HANDLE handle = StandardHandle(STD_INPUT_HANDLE, reason);
+        if (handle == nullptr) return nullptr;
+        return std::make_unique<WindowsInput>(Handle(), handle);
+    }
+    std::wstring path;
+    if (!ToWide(operand.Path(), path, reason)) return nullptr;
+    // Others may go on reading, writing, renaming or deleting it meanwhile,
+    // as on POSIX systems.
+    Handle file(::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.IsOpen()) {
+        reason = SystemMessage(::GetLastError());
+        return nullptr;
+    }
+    const HANDLE handle = file.Get();
+    return std::make_unique<WindowsInput>(std::move(file), handle);
+}
+
+std::unique_ptr<OutputFile> FindOutput(const FileOperand& operand, std::string& reason)
+{
+    if (operand.IsStandard()) {
+        const HANDLE handle = StandardHandle(STD_OUTPUT_HANDLE, reason);
+        if (handle == nullptr) return nullptr;
+        return std::make_unique<InPlaceOutput>(Handle(), handle);
+    }
+    std::wstring path;
+    if (!ToWide(operand.Path(), path, reason)) return nullptr;
+
+    // What is there now: nothing, a file on disk, or a device. Only what
+    // could be written is replaced: a folder, a read-only file or one that
+    // another program holds is refused, as on POSIX systems. (CON is opened
+    // for writing alone, which makes it the console's output.)
+    Handle existing(::CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+    if (!existing.IsOpen()) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return std::make_unique<ReplacedOutput>(std::move(path), FileIdentity{}, INVALID_FILE_ATTRIBUTES);
+        reason = SystemMessage(error);
+        return nullptr;
+    }
+    if (::GetFileType(existing.Get()) != FILE_TYPE_DISK) {
+        // NUL, CON, a named pipe: written in place.
+        const HANDLE handle = existing.Get();
+        return std::make_unique<InPlaceOutput>(std::move(existing), handle);
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(existing.Get(), &info)) {
+        reason = SystemMessage(::GetLastError());
+        return nullptr;
+    }
+    // The attribute is tested on its own too, as an administrator's open
+    // may pass it by.
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        reason = SystemMessage(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return std::make_unique<ReplacedOutput>(std::move(path), IdentityOf(existing.Get()), info.dwFileAttributes);
+}
+
+void PrepareProcess()
+{
+    // The page's bytes pass unchanged through the standard streams, which
+    // the C runtime would otherwise write in text mode (LF as CR LF).
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    // No message box for a drive without a disk; the call fails instead.
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    // Ctrl-C, Ctrl-Break and closing the console remove the temporary file.
+    ::SetConsoleCtrlHandler(RemoveTemporaryFilesOnControl, TRUE);
+}

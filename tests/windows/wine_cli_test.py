@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""velvane-convert.exe under Wine, driven from Linux: its pages against the
+Linux build's, byte for byte, and Ctrl-C. Runs on Linux itself, never under
+the emulator.
+
+Usage: wine_cli_test.py WINE_RUN EXE GENERATOR_EXE LINUX_CONVERT SOURCE_DIR WORK_DIR
+"""
+import filecmp
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+WINE_RUN, EXE, GENERATOR, LINUX_CONVERT, SOURCE_DIR, WORK_DIR = sys.argv[1:7]
+del sys.argv[1:7]
+
+
+def wine(*args, **kwargs):
+    return subprocess.run([WINE_RUN, *args], capture_output=True, timeout=300, **kwargs)
+
+
+class Folder(unittest.TestCase):
+    def setUp(self):
+        os.makedirs(WORK_DIR, exist_ok=True)
+        self.dir = tempfile.mkdtemp(prefix="wine-cli-", dir=WORK_DIR)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class SamePages(Folder):
+    """The Windows program writes the Linux build's bytes."""
+
+    def check(self, hotlist):
+        linux_page = os.path.join(self.dir, "linux.html")
+        windows_page = os.path.join(self.dir, "windows.html")
+        linux = subprocess.run([LINUX_CONVERT, hotlist, linux_page], capture_output=True)
+        self.assertEqual(linux.returncode, 0, linux.stderr)
+        windows = wine(EXE, hotlist, windows_page)
+        self.assertEqual(windows.returncode, 0, windows.stderr)
+        self.assertTrue(filecmp.cmp(linux_page, windows_page, shallow=False), hotlist)
+
+    def test_examples(self):
+        seeds = sorted(glob.glob(os.path.join(SOURCE_DIR, "tests/fuzz/corpus/*")))
+        for hotlist in [os.path.join(SOURCE_DIR, "examples/sample.hotlist"), *seeds]:
+            with self.subTest(hotlist=os.path.basename(hotlist)):
+                self.check(hotlist)
+
+    def test_generated_50_mb(self):
+        hotlist = os.path.join(self.dir, "generated.hotlist")
+        made = wine(GENERATOR, hotlist, "50")
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertGreaterEqual(os.path.getsize(hotlist), 50 << 20)
+        self.check(hotlist)
+
+
+class Interrupt(Folder):
+    """Ctrl-C, as Wine delivers it (SIGINT becomes CTRL_C_EVENT on a new
+    thread), removes the temporary file and leaves the output as it was."""
+
+    def test_ctrl_c_leaves_the_output(self):
+        output = os.path.join(self.dir, "out.html")
+        with open(output, "wb") as f:
+            f.write(b"old page")
+        process = subprocess.Popen([WINE_RUN, EXE, "-", output], stdin=subprocess.PIPE,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            # Enough to be converted and written out, then the input waits.
+            process.stdin.write(b"#URL\r\n\tNAME=n\r\n\tURL=u\r\n" * 200000)
+            process.stdin.flush()
+            deadline = time.monotonic() + 60
+            temporary = []
+            while not temporary and time.monotonic() < deadline:
+                temporary = glob.glob(os.path.join(self.dir, ".out.html.velvane-*"))
+                time.sleep(0.05)
+            self.assertTrue(temporary, "no temporary file appeared")
+            time.sleep(0.5)
+            process.send_signal(signal.SIGINT)
+            status = process.wait(timeout=60)
+        finally:
+            process.stdin.close()
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        with open(output, "rb") as f:
+            self.assertEqual(f.read(), b"old page")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["out.html"])
+        # STATUS_CONTROL_C_EXIT, as Windows ends a process on Ctrl-C; Wine
+        # gives Unix only its low byte.
+        self.assertEqual(status, 0xC000013A & 0xFF, process.stderr.read())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
