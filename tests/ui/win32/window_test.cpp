@@ -519,7 +519,6 @@ void DialogsKeepAndOfferTheLastName()
     window.Click(window.Button(L"Input File"));
     std::wstring offered;
     CHECK(window.AnswerFileDialog(std::nullopt, &offered));
-    std::printf("offered %s\n", Narrow(offered).c_str());
     CHECK(offered.find(L"in.hotlist") != std::wstring::npos);
     window.Settle();
     CHECK(Text(window.InputLabel()) == File(L"in.hotlist"));
