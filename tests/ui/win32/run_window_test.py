@@ -24,6 +24,7 @@ def main():
     os.makedirs(work)
     fifo = os.path.join(run_dir, "slow.fifo")
     os.mkfifo(fifo)
+    os.mkfifo(fifo + "2")
     session = WineSession(run_dir)
     ok = False
     try:

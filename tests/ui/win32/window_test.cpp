@@ -28,7 +28,7 @@ constexpr auto kTimeout = std::chrono::seconds(30);
 
 std::wstring program;
 std::wstring work;
-std::wstring fifo; // a FIFO outside work, for an input that comes slowly
+std::wstring fifo; // a FIFO outside work, and FIFO + "2", for an input that comes slowly
 int failures = 0;
 std::string currentCase;
 
@@ -180,9 +180,21 @@ public:
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         std::wstring commandLine = L"\"" + program + L"\"";
-        if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, work.c_str(),
-                            &startup, &process_)) {
-            Fail("cannot start " + Narrow(program));
+        // Under a loaded Wine, starting a program has failed once in a while
+        // (seen once in many runs); a few tries tell that from a program that
+        // cannot start.
+        DWORD error = 0;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, work.c_str(),
+                               &startup, &process_)) {
+                break;
+            }
+            error = GetLastError();
+            std::printf("starting %s failed with error %lu\n", Narrow(program).c_str(), error);
+            Sleep(500);
+        }
+        if (process_.hProcess == nullptr) {
+            Fail("cannot start " + Narrow(program) + ": error " + std::to_string(error));
             return;
         }
         form_ = WaitFor([&]() -> HWND {
@@ -562,12 +574,14 @@ void LabelsShowThePathAsItIs()
 // stops the conversion and leaves the output as it was.
 void SlowConversionCancels(bool byClosing)
 {
+    // A FIFO of each case's own: the first case's may still be let go of.
+    const std::wstring input = byClosing ? fifo + L"2" : fifo;
     WriteFile(File(L"out.html"), "an older page");
     {
         Velvane window;
         if (window.Form() == nullptr) return;
         window.Click(window.Button(L"Input File"));
-        CHECK(window.AnswerFileDialog(fifo));
+        CHECK(window.AnswerFileDialog(input));
         window.Click(window.Button(L"Output File"));
         CHECK(window.AnswerFileDialog(File(L"out.html")));
         window.Settle();
@@ -576,7 +590,7 @@ void SlowConversionCancels(bool byClosing)
         // Opening a FIFO waits for its other end: the converter's.
         HANDLE feed = INVALID_HANDLE_VALUE;
         std::thread opener([&] {
-            feed = CreateFileW(fifo.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            feed = CreateFileW(input.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         });
         const bool opened = WaitFor([&] { return feed != INVALID_HANDLE_VALUE; });
         opener.detach();
