@@ -180,9 +180,6 @@ int main(int argc, char** argv)
     argc = static_cast<int>(wideArguments.size());
     argv = utf8Arguments.data();
 #endif
-    // Before anything opens a file; an interrupted run then removes its
-    // temporary file, and OUTPUT stays as it was.
-    PrepareProcess();
     std::vector<std::string> operands;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -204,6 +201,9 @@ int main(int argc, char** argv)
     if (operands.size() < 2) return UsageError(operands.empty() ? "missing operands" : "missing operand OUTPUT");
     if (operands.size() > 2) return UsageError("extra operand '" + operands[2] + "'");
 
+    // Before any file is opened; an interrupted run then removes its
+    // temporary file, and OUTPUT stays as it was.
+    PrepareProcess();
     std::string reason;
     const ConvertResult result = ConvertHotlist(Operand(operands[0]), Operand(operands[1]), {}, &reason);
     if (result == ConvertResult::Ok) return 0;

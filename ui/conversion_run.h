@@ -2,8 +2,7 @@
 
 #include <functional>
 
-#include "convert_progress.h"
-#include "convert_result.h"
+#include "convert_hotlist.h"
 
 class TForm;
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // What a conversion needs of the operating system. Each system has one back
-// end that implements this (posix/); the entry in convert_hotlist.cpp holds
-// the order of the steps and the same-file rule. Failures carry the system's
-// own words for them.
+// end that implements this and PrepareProcess (posix/); the entry in
+// convert_hotlist.cpp holds the order of the steps and the same-file rule.
+// Failures carry the system's own words for them.
 
 #include <cstdint>
 #include <memory>

@@ -3,10 +3,12 @@
 // is left, except after SIGKILL, which nothing can clean up after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +24,10 @@ namespace {
 
 const std::string kOldOutput = "an earlier page\n";
 
+// Every catchable signal whose default action ends a program.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGALRM,
+                                  SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
+
 // Starts velvane-convert INPUT OUTPUT with its standard error in errPath;
 // prepare runs in the child before the program starts.
 pid_t Start(const std::string& input, const std::string& output, const std::string& errPath,
@@ -31,6 +37,9 @@ pid_t Start(const std::string& input, const std::string& output, const std::stri
     if (child == 0) {
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(err, 2);
+        // As a shell would start it, whatever this test ignores.
+        for (const int signal : kEndingSignals) std::signal(signal, SIG_DFL);
+        std::signal(SIGXFSZ, SIG_DFL);
         prepare();
         ::execl(VELVANE_CONVERT, VELVANE_CONVERT, input.c_str(), output.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
@@ -80,7 +89,15 @@ protected:
 
 TEST_F(Interrupted, BySignalWhileTheInputStalls)
 {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    std::vector<std::vector<int>> cases;
+    for (const int signal : kEndingSignals) cases.push_back({signal});
+    // A second signal while the first is being handled must not end the
+    // program before the temporary file is gone.
+    cases.push_back({SIGINT, SIGINT});
+    cases.push_back({SIGTERM, SIGHUP});
+    cases.push_back({SIGKILL});
+    for (const std::vector<int>& signals : cases) {
+        const int signal = signals.front();
         const pid_t child = Start(fifo, output, errors);
         // Half a record, then nothing more: the converter waits for the rest.
         const int feed = ::open(fifo.c_str(), O_WRONLY);
@@ -88,10 +105,13 @@ TEST_F(Interrupted, BySignalWhileTheInputStalls)
         ASSERT_EQ(::write(feed, "#URL\n\tNAME=half", 15), 15);
         ASSERT_TRUE(WaitForTemporaryFile(dir.Path()));
 
-        ::kill(child, signal);
+        for (const int each : signals) ::kill(child, each);
         const int status = Wait(child);
         ::close(feed);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ", status " << status;
+        // Ended by one of them: the lowest pending signal comes first.
+        EXPECT_TRUE(WIFSIGNALED(status) &&
+                    std::find(signals.begin(), signals.end(), WTERMSIG(status)) != signals.end())
+            << "signal " << signal << ", status " << status;
         EXPECT_EQ(ReadFile(output), kOldOutput) << "signal " << signal;
         const std::vector<std::string> left = TemporaryFiles(dir.Path());
         if (signal == SIGKILL) {
@@ -103,6 +123,48 @@ TEST_F(Interrupted, BySignalWhileTheInputStalls)
             EXPECT_TRUE(left.empty()) << "signal " << signal << " left " << left[0];
         }
     }
+}
+
+TEST(InterruptedAtRandom, EverySignalLeavesTheOldPageOrTheNewOne)
+{
+    TempDir dir;
+    std::string hotlist;
+    for (int i = 0; hotlist.size() < 10'000'000; ++i)
+        hotlist += "#URL\n\tNAME=entry " + std::to_string(i) + "\n\tURL=https://example.com/\n";
+    const std::string input = dir.File("in.hotlist");
+    const std::string output = dir.File("out.html");
+    WriteFile(input, hotlist);
+    // The whole page, and how long a conversion takes here.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Wait(Start(input, output, dir.File("errors"))), 0);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    const std::string page = ReadFile(output);
+
+    std::mt19937 random(20261215);
+    int stoppedPartWay = 0;
+    std::uniform_int_distribution<long> moment(0, took.count() * 5 / 4);
+    for (const int signal : kEndingSignals) {
+        for (int round = 0; round < 4; ++round) {
+            WriteFile(output, kOldOutput);
+            const pid_t child = Start(input, output, dir.File("errors"));
+            std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            ::kill(child, signal);
+            const int status = Wait(child);
+            const std::string after = ReadFile(output);
+            // Ended by the signal, or done before it came.
+            EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+                << "signal " << signal << ", status " << status;
+            EXPECT_TRUE(after == kOldOutput || after == page) << "signal " << signal << ": " << after.size() << " bytes";
+            stoppedPartWay += after == kOldOutput ? 1 : 0;
+            if (WIFEXITED(status)) {
+                EXPECT_TRUE(after == page);
+            }
+            EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"errors", "in.hotlist", "out.html"}))
+                << "signal " << signal;
+        }
+    }
+    // The moments fall mostly inside a conversion.
+    EXPECT_GT(stoppedPartWay, 11) << "signals that came before the rename";
 }
 
 TEST_F(Interrupted, ByMemoryRunningOut)
@@ -138,8 +200,8 @@ TEST(Failed, ReadWriteAndFullDiskKeepTheOutput)
     for (int i = 0; i < 20000; ++i) large += "#URL\n\tNAME=entry " + std::to_string(i) + "\n\tURL=https://example.com/\n";
     WriteFile(dir.File("in"), large);
     const SmallDisk disk(dir.File("small"), 64 * 1024);
+    // As `ulimit -f` in a shell: SIGXFSZ is left to its default action.
     const auto fileSizeLimit = [] {
-        std::signal(SIGXFSZ, SIG_IGN);
         const struct rlimit size = {100000, 100000};
         ::setrlimit(RLIMIT_FSIZE, &size);
     };
@@ -150,9 +212,9 @@ TEST(Failed, ReadWriteAndFullDiskKeepTheOutput)
         std::function<void()> prepare;
         const char* message;
     } cases[] = {
-        {"read error", "/proc/self/mem", dir.Path(), [] {}, "Can not read input file"},
-        {"write error", dir.File("in"), dir.Path(), fileSizeLimit, "Can not write output file"},
-        {"full disk", dir.File("in"), dir.File("small"), [] {}, "Can not write output file"},
+        {"read error", "/proc/self/mem", dir.Path(), [] {}, "Can not read input file: Input/output error"},
+        {"file size limit", dir.File("in"), dir.Path(), fileSizeLimit, "Can not write output file: File too large"},
+        {"full disk", dir.File("in"), dir.File("small"), [] {}, "Can not write output file: No space left on device"},
     };
     for (const auto& c : cases) {
         if (c.folder == dir.File("small") && !disk.Mounted()) {

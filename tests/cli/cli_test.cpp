@@ -26,6 +26,7 @@ struct Streams {
     std::string in;
     std::string out;
     bool closeIn = false;
+    bool closeOut = false;
 };
 
 Outcome RunConverter(const TempDir& dir, std::vector<std::string> args, const Streams& streams = {})
@@ -47,13 +48,18 @@ Outcome RunConverter(const TempDir& dir, std::vector<std::string> args, const St
     }
     // Appending, so that standard output can be a file that holds something.
     const int outFlags = streams.out.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_APPEND;
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), outFlags, 0644);
+    if (streams.closeOut) {
+        posix_spawn_file_actions_addclose(&actions, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), outFlags, 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid;
     int status = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), nullptr) == 0) ::waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, streams.out.empty() ? ReadFile(outPath) : "",
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            streams.out.empty() && !streams.closeOut ? ReadFile(outPath) : "",
             ReadFile(errPath)};
 }
 
@@ -92,6 +98,14 @@ TEST(CommandLine, Conventions)
          "velvane-convert: {dir}: Can not open input file: Is a directory\n"},
         {"standard input closed", {"-", "{dir}/out"}, Streams{"", "", true}, 1, "",
          "velvane-convert: standard input: Can not open input file: Bad file descriptor\n"},
+        // The input must not open as descriptor 1 and be taken for standard output.
+        {"standard output closed, output a file", {"{dir}/in", "{dir}/out"}, Streams{"", "", false, true}, 0, "", "",
+         kPage},
+        {"standard output closed, output standard output", {"{dir}/in", "-"}, Streams{"", "", false, true}, 1, "",
+         "velvane-convert: standard output: Can not open output file: Bad file descriptor\n"},
+        {"standard output closed, output /dev/stdout", {"{dir}/in", "/dev/stdout"}, Streams{"", "", false, true}, 1,
+         "", "velvane-convert: /dev/stdout: Can not open output file: Bad file descriptor\n"},
+        {"a device read and written", {"/dev/null", "/dev/null"}, {}, 0, "", ""},
         {"output in a missing folder", {"{dir}/in", "{dir}/no/out"}, {}, 1, "",
          "velvane-convert: {dir}/no/out: Can not open output file: No such file or directory\n"},
         {"output is a folder", {"-", "{dir}"}, Streams{"{dir}/in", "", false}, 1, "",
@@ -100,6 +114,14 @@ TEST(CommandLine, Conventions)
          "velvane-convert: {dir}/./in: Input and output are the same file\n"},
         {"standard output appends to the input", {"-", "-"}, Streams{"{dir}/in", "{dir}/in", false}, 1, "",
          "velvane-convert: standard output: Input and output are the same file\n"},
+        {"a name with a control character", {"{dir}/in", "{dir}/no/a\nb"}, {}, 1, "",
+         "velvane-convert: '{dir}/no/a'$'\\n''b': Can not open output file: No such file or directory\n"},
+        {"a name that is not UTF-8", {"{dir}/\xff\xfeno", "{dir}/out"}, {}, 1, "",
+         "velvane-convert: '{dir}/'$'\\377\\376''no': Can not open input file: No such file or directory\n"},
+        {"a name with a quote and a control character", {"{dir}/it's\x1b", "{dir}/out"}, {}, 1, "",
+         "velvane-convert: '{dir}/it'\\''s'$'\\033': Can not open input file: No such file or directory\n"},
+        {"a name in UTF-8", {"{dir}/caf\xc3\xa9 \"x\"", "{dir}/out"}, {}, 1, "",
+         "velvane-convert: {dir}/caf\xc3\xa9 \"x\": Can not open input file: No such file or directory\n"},
         {"reading fails", {"/proc/self/mem", "{dir}/out"}, {}, 1, "",
          "velvane-convert: /proc/self/mem: Can not read input file: Input/output error\n"},
         {"full disk", {"{dir}/in", "/dev/full"}, {}, 1, "",
@@ -127,7 +149,8 @@ TEST(CommandLine, Conventions)
         WriteFile(dir.File("in"), kHotlist);
         std::vector<std::string> args;
         for (const std::string& arg : c.args) args.push_back(InDir(arg, dir));
-        const Streams streams{InDir(c.streams.in, dir), InDir(c.streams.out, dir), c.streams.closeIn};
+        const Streams streams{InDir(c.streams.in, dir), InDir(c.streams.out, dir), c.streams.closeIn,
+                              c.streams.closeOut};
         const Outcome outcome = RunConverter(dir, args, streams);
 
         EXPECT_EQ(outcome.status, c.status) << c.what;

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """velvane-convert.exe under Wine, driven from Linux: its pages against the
-Linux build's, byte for byte, and Ctrl-C. Runs on Linux itself, never under
+Linux build's, byte for byte, a message on a console, and Ctrl-C. Runs on Linux itself, never under
 the emulator.
 
 Usage: wine_cli_test.py WINE_RUN EXE GENERATOR_EXE LINUX_CONVERT SOURCE_DIR WORK_DIR
@@ -8,6 +8,8 @@ Usage: wine_cli_test.py WINE_RUN EXE GENERATOR_EXE LINUX_CONVERT SOURCE_DIR WORK
 import filecmp
 import glob
 import os
+import pty
+import re
 import shutil
 import signal
 import subprocess
@@ -59,6 +61,31 @@ class SamePages(Folder):
         self.check(hotlist)
 
 
+class Console(Folder):
+    """A message that names a file in Cyrillic reads right on a console:
+    Wine gives the program a console when its streams are a terminal."""
+
+    def test_message_on_a_console(self):
+        master, slave = pty.openpty()
+        process = subprocess.Popen([WINE_RUN, EXE, "Нет.adr", "out.html"], cwd=self.dir, stdin=slave,
+                                   stdout=slave, stderr=slave, env={**os.environ, "LANG": "C.UTF-8"})
+        os.close(slave)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # the terminal's other end was closed
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(master)
+        self.assertEqual(process.wait(timeout=60), 1)
+        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).decode("utf-8").replace("\r", "")
+        self.assertIn("velvane-convert: Нет.adr: Can not open input file: ", text)
+        self.assertEqual(os.listdir(self.dir), [])
+
+
 class Interrupt(Folder):
     """Ctrl-C, as Wine delivers it (SIGINT becomes CTRL_C_EVENT on a new
     thread), removes the temporary file and leaves the output as it was."""
@@ -92,7 +119,8 @@ class Interrupt(Folder):
         self.assertEqual(sorted(os.listdir(self.dir)), ["out.html"])
         # STATUS_CONTROL_C_EXIT, as Windows ends a process on Ctrl-C; Wine
         # gives Unix only its low byte.
-        self.assertEqual(status, 0xC000013A & 0xFF, process.stderr.read())
+        with process.stderr:
+            self.assertEqual(status, 0xC000013A & 0xFF, process.stderr.read())
 
 
 if __name__ == "__main__":

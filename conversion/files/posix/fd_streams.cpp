@@ -28,15 +28,23 @@ std::ptrdiff_t FdSource::ReadSome(char* buffer, std::size_t capacity)
         return -1;
     }
     read_ += static_cast<std::uint64_t>(count);
-    // A regular file that ends short of what it held, or below what was
-    // read, was cut while it was read: the page would end in a cut value.
-    struct stat info;
-    if (count == 0 && total_ && ::fstat(fd_, &info) == 0 &&
-        (read_ < *total_ || static_cast<std::uint64_t>(info.st_size) < start_ + read_)) {
+    if (count == 0 && Shrank()) {
         shrank_ = true;
         return -1;
     }
     return count;
+}
+
+// A regular file that is now shorter than what was read from it, or that
+// ended short of its size and is now shorter than that, was cut while it
+// was read: the page would end in a cut value. Files that tell no size
+// (those of /proc) are taken as they come.
+bool FdSource::Shrank() const
+{
+    struct stat info;
+    if (!total_ || *total_ == 0 || ::fstat(fd_, &info) != 0) return false;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    return size < start_ + read_ || (read_ < *total_ && size < start_ + *total_);
 }
 
 std::string FdSource::FailureReason() const

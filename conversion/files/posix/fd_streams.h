@@ -14,6 +14,8 @@ public:
     std::string FailureReason() const;
 
 private:
+    bool Shrank() const;
+
     int fd_;
     int error_ = 0;
     bool shrank_ = false;
@@ -28,7 +30,7 @@ public:
     bool Write(const char* bytes, std::size_t count) override;
     int Error() const { return error_; }
 
-protected:
+private:
     int fd_;
     int error_ = 0;
 };

@@ -8,6 +8,6 @@ void ForgetTemporaryFile(int folder, const char* name);
 // Removes every remembered file. Safe inside a signal handler.
 void RemoveTemporaryFiles() noexcept;
 
-// Whether standard descriptor fd (0, 1 or 2) was closed when the process
-// started, and holds /dev/null only as a stand-in.
+// Whether standard descriptor fd (0, 1 or 2) was closed when PrepareProcess
+// ran, and holds /dev/null only as a stand-in.
 bool StandardDescriptorWasClosed(int fd);

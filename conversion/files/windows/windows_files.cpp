@@ -57,9 +57,9 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 std::mutex temporaryLock;
 std::vector<std::wstring> temporaryFiles;
 
-// Then ends the process at once, as Windows' own handler would, with the
-// status of a process ended by Ctrl-C: the open temporary file goes as its
-// handle is closed.
+// Removes the temporary files, then ends the process at once with the status
+// of a process ended by Ctrl-C, as Windows' own handler would (Wine's ends
+// it with 0). The temporary file still open goes as its handle is closed.
 BOOL WINAPI RemoveTemporaryFilesOnControl(DWORD)
 {
     std::lock_guard lock(temporaryLock);
