@@ -43,7 +43,8 @@ test: tests-build windows-tests-build
 run: build
 	@scripts/run $(BUILD_DIR)
 
-# velvane-convert.exe for Windows, cross-built with mingw-w64.
+# velvane-convert.exe for Windows, cross-built with mingw-w64; with the
+# window, also its installer and a portable zip (installer/).
 windows:
 	@scripts/install-deps windows
 	@scripts/configure $(WINDOWS_DIR) --first CMAKE_BUILD_TYPE=RelWithDebInfo CMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) BUILD_TESTING=OFF
