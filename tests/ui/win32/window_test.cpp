@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -138,6 +139,17 @@ std::string ReadFile(const std::wstring& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Waits until the file at path has size bytes, without opening it: an open
+// file could not be replaced meanwhile.
+bool WaitForSize(const std::wstring& path, std::size_t size)
+{
+    return WaitFor([&] {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+               (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow) == size;
+    });
+}
+
 void WriteFile(const std::wstring& path, const std::string& bytes)
 {
     std::ofstream(std::filesystem::path(path), std::ios::binary) << bytes;
@@ -235,7 +247,9 @@ public:
     void Click(HWND button) const { PostMessageW(button, BM_CLICK, 0, 0); }
     void Key(UINT key) const
     {
-        HWND focus = Focus();
+        // To the control with the focus, once one has it again after a
+        // dialog closed.
+        HWND focus = WaitFor([&] { return Focus(); });
         PostMessageW(focus, WM_KEYDOWN, key, 1);
         PostMessageW(focus, WM_KEYUP, key, 1 | (1u << 30) | (1u << 31));
     }
@@ -479,14 +493,16 @@ void ConvertingWritesThePageAndShowsNothing()
     window.Settle();
     CHECK(Text(window.OutputLabel()) == File(L"out.html"));
     window.Click(window.Button(L"Convert"));
-    CHECK(WaitFor([&] { return ReadFile(File(L"out.html")) == kPage; }));
+    CHECK(WaitForSize(File(L"out.html"), kPage.size()));
+    CHECK(ReadFile(File(L"out.html")) == kPage);
     window.Settle();
     CHECK(!window.DialogOpen());
 
     WriteFile(File(L"in.hotlist"), "#URL\n\tNAME=Only\n\tURL=http://only.example/\n");
     window.Click(window.Button(L"Convert"));
     const std::string second = page::Page(page::Link("http://only.example/", "Only"));
-    CHECK(WaitFor([&] { return ReadFile(File(L"out.html")) == second; }));
+    CHECK(WaitForSize(File(L"out.html"), second.size()));
+    CHECK(ReadFile(File(L"out.html")) == second);
     window.Settle();
     CHECK(!window.DialogOpen());
 }
@@ -503,7 +519,6 @@ void DialogsKeepAndOfferTheLastName()
     window.Click(window.Button(L"Input File"));
     std::wstring offered;
     CHECK(window.AnswerFileDialog(std::nullopt, &offered));
-    std::printf("offered %s\n", Narrow(offered).c_str());
     CHECK(offered.find(L"in.hotlist") != std::wstring::npos);
     window.Settle();
     CHECK(Text(window.InputLabel()) == File(L"in.hotlist"));
@@ -591,7 +606,9 @@ void SlowConversionCancels(bool byClosing)
         // Clicks on the window meanwhile do nothing, now or later.
         window.Click(window.Button(L"(C)"));
         if (byClosing) {
-            PostMessageW(window.Form(), WM_CLOSE, 0, 0);
+            // Sent, not posted: the window has taken it before the input goes on.
+            DWORD_PTR ignored;
+            SendMessageTimeoutW(window.Form(), WM_CLOSE, 0, 0, SMTO_NORMAL, 20000, &ignored);
         } else {
             window.Click(cancel);
             CHECK(WaitFor([&] { return Text(text) == L"Cancelling"; }));
@@ -646,7 +663,7 @@ int wmain(int argc, wchar_t** argv)
     };
     int failed = 0;
     for (const auto& [name, run] : cases) {
-        if (argc == 5 && Narrow(argv[4]) != name) continue;
+        if (argc == 5 && Narrow(argv[4]).find(name) == std::string::npos) continue;
         ClearWork();
         currentCase = name;
         const int before = failures;

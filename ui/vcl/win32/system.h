@@ -51,7 +51,3 @@ using TStrings = std::vector<AnsiString>;
 
 // True if path names a folder.
 bool DirectoryExists(const AnsiString& Directory);
-
-// UTF-8 and UTF-16, both ways; invalid sequences become U+FFFD.
-std::wstring WideFromUtf8(const std::string& utf8);
-std::string Utf8FromWide(const std::wstring& wide);
