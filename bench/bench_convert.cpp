@@ -1,15 +1,14 @@
-// Measures the converter against baselines run in the same rounds, so that
-// the ratios hold on a busy machine:
-//   - 220 MB: the cat floor (cat reading the input, cat writing a copy of the
-//     page), a read()/write() loop of our own doing the same I/O, the
-//     conversion without the steps that make the page durable, and
-//     velvane-convert itself;
-//   - 100 KB, end to end: velvane-convert against a durable copy of the same
-//     input and against `cat in > out`;
-//   - peak memory of velvane-convert on 1 MB and 220 MB;
-//   - a sparse input past 2 GiB.
-// Every command is started by velvane-bench-run, a small static parent, so
-// that the peak memory reported is the command's own.
+// Measures the converter across the range of sizes, against floors run in
+// the same rounds, so that the ratios hold on a busy machine. For each size,
+// cut from one generated hotlist:
+//   - end to end: `velvane-convert IN OUT` against the durable floor (read
+//     IN, write the page's bytes to a temporary file beside OUT, fsync,
+//     rename, fsync the folder);
+//   - into a file: `velvane-convert IN - > OUT` against the plain floor
+//     (read IN, write the page's bytes in place).
+// Then the peak memory of velvane-convert on 1 MB and 220 MB, and a sparse
+// input past 2 GiB. Every command is started by velvane-bench-run, a small
+// static parent, so that the peak memory reported is the command's own.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -29,12 +28,18 @@ extern char** environ;
 
 namespace {
 
-constexpr std::uint64_t kLargeBytes = 220'000'000;
+// The sizes of the curve, each the start of the largest.
+constexpr std::uint64_t kSizes[] = {4'000, 30'000, 100'000, 300'000, 600'000, 1'000'000,
+                                    3'000'000, 10'000'000, 30'000'000, 220'000'000};
+constexpr std::uint64_t kLargeBytes = kSizes[std::size(kSizes) - 1];
 constexpr std::uint64_t kMediumBytes = 1'000'000;
-constexpr std::uint64_t kSmallBytes = 100'000;
-constexpr int kLargeRounds = 11;
-constexpr int kSmallRounds = 41;
 constexpr int kMemoryRounds = 11;
+
+// More rounds where one is quick and its time noisier.
+int RoundsFor(std::uint64_t bytes)
+{
+    return bytes >= 100'000'000 ? 9 : bytes >= 10'000'000 ? 15 : 31;
+}
 
 struct Run {
     double seconds = 0;
@@ -122,12 +127,6 @@ struct Series {
     std::vector<Run> runs;
     void Add(const Run& run) { runs.push_back(run); }
     double Seconds() const { return Pick(&Run::seconds); }
-    double Cpu() const
-    {
-        std::vector<double> values;
-        for (const Run& run : runs) values.push_back(run.user + run.system);
-        return Median(values);
-    }
     double User() const { return Pick(&Run::user); }
     long PeakKiB() const
     {
@@ -153,6 +152,35 @@ void EnsureHotlist(const std::string& path, std::uint64_t bytes)
     std::printf("generating %s ...\n", path.c_str());
     std::fflush(stdout);
     GenerateHotlist(path, bytes);
+}
+
+// The first bytes of the largest hotlist, so that every size holds the same
+// kind of records.
+void EnsureCut(const std::string& from, const std::string& path, std::uint64_t bytes)
+{
+    if (FileSize(path) == bytes) return;
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (in == nullptr || out == nullptr) {
+        std::fprintf(stderr, "cannot cut %s\n", path.c_str());
+        std::exit(1);
+    }
+    static char chunk[1 << 16];
+    for (std::uint64_t left = bytes; left > 0;) {
+        const std::size_t n = std::fread(chunk, 1, left < sizeof chunk ? static_cast<std::size_t>(left) : sizeof chunk, in);
+        if (n == 0 || std::fwrite(chunk, 1, n, out) != n) std::exit(1);
+        left -= n;
+    }
+    std::fclose(in);
+    if (std::fclose(out) != 0) std::exit(1);
+}
+
+std::string SizeName(std::uint64_t bytes)
+{
+    char name[32];
+    if (bytes >= 1'000'000) std::snprintf(name, sizeof name, "%llu MB", static_cast<unsigned long long>(bytes / 1'000'000));
+    else std::snprintf(name, sizeof name, "%llu KB", static_cast<unsigned long long>(bytes / 1'000));
+    return name;
 }
 
 // A hotlist past 2 GiB that costs no disk: records, a hole of NUL bytes
@@ -216,106 +244,77 @@ int main(int argc, char** argv)
     }
     benchDir = ExecutableDir();
     const std::string converter = argv[1];
-    const std::string streamsOnly = benchDir + "/velvane-bench-convert";
-    const std::string copier = benchDir + "/velvane-bench-copy";
+    const std::string floors = benchDir + "/velvane-bench-copy";
     const std::string dir = argv[2];
     ::mkdir(dir.c_str(), 0755);
     const std::string large = dir + "/large.hotlist";
-    const std::string medium = dir + "/medium.hotlist";
-    const std::string small = dir + "/small.hotlist";
     EnsureHotlist(large, kLargeBytes);
-    EnsureHotlist(medium, kMediumBytes);
-    EnsureHotlist(small, kSmallBytes);
-    const std::string page = dir + "/large.html";
-    const std::string scratch = dir + "/scratch.html";
 
-    const std::string path = Output({streamsOnly, "--path"});
+    const std::string path = Output({benchDir + "/velvane-bench-convert", "--path"});
     std::printf("scan path: %s", path.c_str());
     const std::string load = ReadAll("/proc/loadavg");
     std::printf("%ld processors online; load average at the start: %s\n", sysconf(_SC_NPROCESSORS_ONLN),
                 load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1)).c_str());
 
-    // Warm the page cache for every side alike, and make the page once.
-    Measure({"cat", large});
-    Measure({converter, large, page});
-    const std::uint64_t pageBytes = FileSize(page);
+    std::printf("\n%8s  %s\n", "", "end to end: velvane-convert IN OUT      into a file: velvane-convert IN - > OUT");
+    std::printf("%8s  %10s %10s %6s    %10s %10s %6s  %6s\n", "size", "durable", "convert", "ratio", "plain",
+                "convert", "ratio", "rounds");
+    const std::string out = dir + "/out.html";
+    const std::string floorOut = dir + "/floor.html";
+    double worstDurable = 0;
+    double worstPlain = 0;
+    Series largeInPlace;
+    for (const std::uint64_t bytes : kSizes) {
+        const std::string input = bytes == kLargeBytes ? large : dir + "/cut-" + std::to_string(bytes) + ".hotlist";
+        if (bytes != kLargeBytes) EnsureCut(large, input, bytes);
+        // Warms the page cache for every side alike, and gives the page's size.
+        Measure({converter, input, out});
+        const std::string pageBytes = std::to_string(FileSize(out));
+
+        Series durableFloor;
+        Series endToEnd;
+        Series plainFloor;
+        Series inPlace;
+        const int rounds = RoundsFor(bytes);
+        for (int round = 0; round < rounds; ++round) {
+            // Each round starts with nothing waiting to be written back.
+            ::sync();
+            durableFloor.Add(Measure({floors, "durable", input, floorOut, pageBytes}));
+            endToEnd.Add(Measure({converter, input, out}));
+            plainFloor.Add(Measure({floors, "plain", input, floorOut, pageBytes}));
+            inPlace.Add(Measure({converter, input, "-"}, out));
+        }
+        const double durableRatio = endToEnd.Seconds() / durableFloor.Seconds();
+        const double plainRatio = inPlace.Seconds() / plainFloor.Seconds();
+        worstDurable = std::max(worstDurable, durableRatio);
+        worstPlain = std::max(worstPlain, plainRatio);
+        std::printf("%8s  %7.2f ms %7.2f ms %5.2fx    %7.2f ms %7.2f ms %5.2fx  %6d\n", SizeName(bytes).c_str(),
+                    durableFloor.Seconds() * 1e3, endToEnd.Seconds() * 1e3, durableRatio, plainFloor.Seconds() * 1e3,
+                    inPlace.Seconds() * 1e3, plainRatio, rounds);
+        std::fflush(stdout);
+        if (bytes == kLargeBytes) largeInPlace = inPlace;
+    }
+    ::unlink(floorOut.c_str());
+    std::printf("(medians of interleaved rounds; ratios to the floors of the same rounds)\n");
     const std::uint64_t lines = CountLines(large);
-
-    Series catFloor;
-    Series loopFloor;
-    Series fast;
-    Series durable;
-    for (int round = 0; round < kLargeRounds; ++round) {
-        // Each round starts with nothing waiting to be written back.
-        ::sync();
-        ::unlink(scratch.c_str());
-        const Run read = Measure({"cat", large});
-        const Run write = Measure({"cat", page}, scratch);
-        catFloor.Add({read.seconds + write.seconds, 0, read.user + write.user, read.system + write.system});
-        ::unlink(scratch.c_str());
-        loopFloor.Add(Measure({copier, "stream", large, scratch, std::to_string(pageBytes)}));
-        ::unlink(scratch.c_str());
-        fast.Add(Measure({streamsOnly, large, scratch}));
-        durable.Add(Measure({converter, large, page}));
-    }
-    ::unlink(scratch.c_str());
-
-    const double inputMB = static_cast<double>(FileSize(large)) / 1e6;
-    const double cat = catFloor.Seconds();
-    const double loop = loopFloor.Seconds();
-    const auto row = [&](const char* name, const Series& series, bool ratios) {
-        std::printf("%-34s %7.3f s  cpu %6.3f s  %5.0f MB/s", name, series.Seconds(), series.Cpu(),
-                    inputMB / series.Seconds());
-        if (ratios) std::printf("  %5.2fx cat  %5.2fx loop", series.Seconds() / cat, series.Seconds() / loop);
-        std::printf("\n");
-    };
-    std::printf("\n%.1f MB hotlist, %llu lines -> %.1f MB page; medians of %d interleaved rounds\n", inputMB,
-                static_cast<unsigned long long>(lines), static_cast<double>(pageBytes) / 1e6, kLargeRounds);
-    row("cat floor (cat in, cat page > copy)", catFloor, false);
-    row("read/write loop floor", loopFloor, true);
-    row("conversion, no fsync or rename", fast, true);
-    row("velvane-convert (durable)", durable, true);
-    std::printf("converter's own time  %.1f ns per line (user time of the run without fsync)\n",
-                fast.User() * 1e9 / static_cast<double>(lines));
-
-    // Small files: starting the program is most of the cost.
-    Series convertSmall;
-    Series copySmall;
-    Series catSmall;
-    const std::string smallPage = dir + "/small.html";
-    const std::string smallCopy = dir + "/small.copy";
-    const std::string smallCat = dir + "/small.cat";
-    Measure({converter, small, smallPage});
-    for (int round = 0; round < kSmallRounds; ++round) {
-        convertSmall.Add(Measure({converter, small, smallPage}));
-        copySmall.Add(Measure({copier, "durable", small, smallCopy}));
-        catSmall.Add(Measure({"cat", small}, smallCat));
-    }
-    const double smallRatio = convertSmall.Seconds() / copySmall.Seconds();
-    std::printf("\n%.0f KB hotlist end to end, medians of %d interleaved rounds\n",
-                static_cast<double>(FileSize(small)) / 1e3, kSmallRounds);
-    std::printf("velvane-convert                    %7.2f ms  %5.2fx the durable copy\n",
-                convertSmall.Seconds() * 1e3, smallRatio);
-    std::printf("durable copy (temp, fsync, rename) %7.2f ms\n", copySmall.Seconds() * 1e3);
-    std::printf("cat in > out                       %7.2f ms\n", catSmall.Seconds() * 1e3);
+    std::printf("converter's own time on %s: %.1f ns per line (user time, into a file)\n",
+                SizeName(kLargeBytes).c_str(), largeInPlace.User() * 1e9 / static_cast<double>(lines));
 
     // Peak memory: the converter's own, from the small parent, the highest
-    // of rounds that alternate the two inputs.
+    // of rounds that alternate two sizes.
+    const std::string medium = dir + "/cut-" + std::to_string(kMediumBytes) + ".hotlist";
     Series mediumMemory;
     Series largeMemory;
     for (int round = 0; round < kMemoryRounds; ++round) {
-        mediumMemory.Add(MeasureMemory({converter, medium, dir + "/medium.html"}));
-        largeMemory.Add(MeasureMemory({converter, large, page}));
+        mediumMemory.Add(MeasureMemory({converter, medium, out}));
+        largeMemory.Add(MeasureMemory({converter, large, out}));
     }
     const long largePeak = largeMemory.PeakKiB();
     const long mediumPeak = mediumMemory.PeakKiB();
     const long growth = largePeak - mediumPeak;
-    std::printf("\npeak memory of velvane-convert: %ld KiB on 1 MB, %ld KiB on 220 MB, growth %ld KiB "
-                "(target <= 256)\n",
-                mediumPeak, largePeak, growth);
-    std::printf("(sampled exact counts, the highest of %d rounds; the kernel's own count gave %ld KiB on 220 MB)\n",
-                kMemoryRounds, durable.PeakKiB());
-    std::printf("(the measuring parent itself: cat peaks at %ld KiB)\n", catSmall.PeakKiB());
+    std::printf("\npeak memory of velvane-convert: %ld KiB on %s, %ld KiB on %s, growth %ld KiB (target <= 256)\n",
+                mediumPeak, SizeName(kMediumBytes).c_str(), largePeak, SizeName(kLargeBytes).c_str(), growth);
+    std::printf("(sampled exact counts of resident pages, the highest of %d rounds)\n", kMemoryRounds);
 
     const std::string sparse = MakeSparseHotlist(dir);
     const std::string sparsePage = dir + "/sparse.html";
@@ -328,11 +327,10 @@ int main(int argc, char** argv)
                 bothKept ? "kept" : "LOST");
     ::unlink(sparse.c_str());
 
-    const double fastRatio = fast.Seconds() / cat;
-    std::printf("\nconversion without fsync %.2fx the cat floor (target <= 1.5); 100 KB end to end %.2fx the "
-                "durable copy (target <= 1.2); memory growth %ld KiB (target <= 256)\n",
-                fastRatio, smallRatio, growth);
-    const bool ok = fastRatio <= 1.5 && smallRatio <= 1.2 && growth <= 256 && bothKept;
+    std::printf("\nworst end to end %.2fx the durable floor (target <= 1.2); worst into a file %.2fx the plain floor "
+                "(target <= 1.5); memory growth %ld KiB (target <= 256)\n",
+                worstDurable, worstPlain, growth);
+    const bool ok = worstDurable <= 1.2 && worstPlain <= 1.5 && growth <= 256 && bothKept;
     std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
     return 0; // a measurement, not a test: the verdict above is the result
 }

@@ -1,20 +1,17 @@
-// velvane-bench-convert INPUT OUTPUT: the conversion alone, without the steps
-// that make the page durable (temporary file, fsync, rename). OUTPUT is
-// created or truncated and written in place. With --path it prints the name
-// of the vector instruction path the scans chose, and converts nothing.
+// velvane-bench-convert --in-memory FILE [PATH]: the conversion alone, from
+// memory to memory, without a system call, on the scan path PATH (plain,
+// SSE2 or AVX2) or the one the processor chose: the best of many rounds, and
+// its time per line. With --path it prints the name of the path the
+// processor chose, and converts nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <string>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <string>
 
-#include "convert_read_ahead.h"
 #include "convert_streams.h"
-#include "fd_streams.h"
 #include "memory_streams.h"
-#include "scan_path.h"
+#include "scan_kernels.h"
 
 namespace {
 
@@ -49,7 +46,7 @@ int InMemory(const char* path)
         best = std::min(best, seconds);
         spent += seconds;
     }
-    std::printf("%s: %ld lines, best of %d rounds %.6f s, %.2f ns per line\n", ScanPathName(ActiveScanPath()),
+    std::printf("%s: %ld lines, best of %d rounds %.6f s, %.2f ns per line\n", ScanPathName(ActiveScanKernels().path),
                 static_cast<long>(lines), rounds, best, best * 1e9 / static_cast<double>(lines));
     return 0;
 }
@@ -59,32 +56,27 @@ int InMemory(const char* path)
 int main(int argc, char** argv)
 {
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--in-memory") == 0) {
-        // The scan path may be forced here, to compare them.
-        for (ScanPath path : {ScanPath::Plain, ScanPath::Sse2, ScanPath::Avx2, ScanPath::Avx512})
-            if (argc == 4 && std::strcmp(argv[3], ScanPathName(path)) == 0 && !ForceScanPath(path)) return 1;
+        if (argc == 4) {
+            bool known = false;
+            for (ScanPath path : {ScanPath::Plain, ScanPath::Sse2, ScanPath::Avx2}) {
+                if (std::strcmp(argv[3], ScanPathName(path)) != 0) continue;
+                known = true;
+                if (!ForceScanPath(path)) {
+                    std::fprintf(stderr, "velvane-bench-convert: this processor has no %s path\n", argv[3]);
+                    return 1;
+                }
+            }
+            if (!known) {
+                std::fprintf(stderr, "velvane-bench-convert: unknown path %s (plain, SSE2 or AVX2)\n", argv[3]);
+                return 2;
+            }
+        }
         return InMemory(argv[2]);
     }
     if (argc == 2 && std::strcmp(argv[1], "--path") == 0) {
-        std::printf("%s\n", ScanPathName(ActiveScanPath()));
+        std::printf("%s\n", ScanPathName(ActiveScanKernels().path));
         return 0;
     }
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: velvane-bench-convert INPUT OUTPUT | --path\n");
-        return 2;
-    }
-    const int input = ::open(argv[1], O_RDONLY | O_CLOEXEC);
-    const int output = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (input < 0 || output < 0) {
-        std::perror("velvane-bench-convert");
-        return 1;
-    }
-    FdSource source(input);
-    FdSink sink(output);
-    const ConvertResult result = ConvertWithReadAhead(source, sink);
-    if (result != ConvertResult::Ok || ::close(output) != 0) {
-        std::fprintf(stderr, "velvane-bench-convert: %s\n", ConvertResultMessage(result));
-        return 1;
-    }
-    ::close(input);
-    return 0;
+    std::fprintf(stderr, "usage: velvane-bench-convert --in-memory FILE [PATH] | --path\n");
+    return 2;
 }

@@ -1,13 +1,14 @@
-// The baselines the conversion is measured against, as small static programs:
+// The floors the conversion is measured against, as one small static
+// program. Each reads INPUT through a 128 KiB buffer and writes PAGE_BYTES
+// (the size of the page that the conversion writes), spread over the reads
+// as the conversion spreads its page: the same system calls on the same
+// amounts of data, and no work on the bytes.
 //
-// velvane-bench-copy stream INPUT OUTPUT PAGE_BYTES
-//   reads INPUT through a 128 KiB buffer with read() and writes PAGE_BYTES of
-//   it to OUTPUT (created or truncated) with write(), spread over the blocks
-//   as the conversion spreads its page: the same system calls on the same
-//   amounts of data, and no work on the bytes.
-// velvane-bench-copy durable INPUT OUTPUT
-//   copies INPUT to OUTPUT the way the converter puts its page in place: a
-//   temporary file beside OUTPUT, fsync, rename over OUTPUT, fsync the folder.
+// velvane-bench-copy plain INPUT OUTPUT PAGE_BYTES
+//   writes OUTPUT in place, created or truncated.
+// velvane-bench-copy durable INPUT OUTPUT PAGE_BYTES
+//   puts the bytes in place the way the converter puts its page: a temporary
+//   file beside OUTPUT, fsync, rename over OUTPUT, fsync the folder.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,13 +29,6 @@ char buffer[kBlock];
     std::exit(1);
 }
 
-ssize_t ReadBlock(int fd)
-{
-    const ssize_t count = ::read(fd, buffer, kBlock);
-    if (count < 0) Fail("read");
-    return count;
-}
-
 void WriteAll(int fd, const char* bytes, std::size_t count)
 {
     while (count > 0) {
@@ -45,33 +39,44 @@ void WriteAll(int fd, const char* bytes, std::size_t count)
     }
 }
 
-int Stream(const char* inputPath, const char* outputPath, std::uint64_t pageBytes)
+void Copy(int input, int output, std::uint64_t pageBytes)
 {
-    const int input = ::open(inputPath, O_RDONLY);
-    const int output = ::open(outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     struct stat info;
-    if (input < 0 || output < 0 || ::fstat(input, &info) != 0) Fail("open");
+    if (::fstat(input, &info) != 0) Fail("fstat");
     const std::uint64_t inputBytes = static_cast<std::uint64_t>(info.st_size);
     std::uint64_t read = 0;
     std::uint64_t written = 0;
-    while (const ssize_t count = ReadBlock(input)) {
+    for (;;) {
+        const ssize_t count = ::read(input, buffer, kBlock);
+        if (count < 0) Fail("read");
+        if (count == 0) break;
         read += static_cast<std::uint64_t>(count);
         // Up to the share of the page that this much input makes.
         const std::uint64_t due = inputBytes == 0 ? pageBytes : pageBytes * read / inputBytes;
-        std::uint64_t left = due > written ? due - written : 0;
-        while (left > 0) {
-            const std::size_t piece = left < kBlock ? static_cast<std::size_t>(left) : kBlock;
+        while (written < due) {
+            const std::size_t piece = due - written < kBlock ? static_cast<std::size_t>(due - written) : kBlock;
             WriteAll(output, buffer, piece);
-            left -= piece;
             written += piece;
         }
     }
-    if (written < pageBytes) WriteAll(output, buffer, static_cast<std::size_t>(pageBytes - written));
+    while (written < pageBytes) {
+        const std::size_t piece = pageBytes - written < kBlock ? static_cast<std::size_t>(pageBytes - written) : kBlock;
+        WriteAll(output, buffer, piece);
+        written += piece;
+    }
+}
+
+int Plain(const char* inputPath, const char* outputPath, std::uint64_t pageBytes)
+{
+    const int input = ::open(inputPath, O_RDONLY);
+    const int output = ::open(outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (input < 0 || output < 0) Fail("open");
+    Copy(input, output, pageBytes);
     if (::close(output) != 0) Fail("close");
     return 0;
 }
 
-int Durable(const char* inputPath, const std::string& outputPath)
+int Durable(const char* inputPath, const std::string& outputPath, std::uint64_t pageBytes)
 {
     const std::size_t slash = outputPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : outputPath.substr(0, slash + 1);
@@ -81,7 +86,7 @@ int Durable(const char* inputPath, const std::string& outputPath)
     if (input < 0) Fail("open");
     const int output = ::mkstemp(temporary.data());
     if (output < 0) Fail("mkstemp");
-    while (const ssize_t count = ReadBlock(input)) WriteAll(output, buffer, static_cast<std::size_t>(count));
+    Copy(input, output, pageBytes);
     ::close(input);
     if (::fchmod(output, 0644) != 0 || ::fsync(output) != 0 || ::close(output) != 0) Fail("fsync");
     if (::rename(temporary.c_str(), outputPath.c_str()) != 0) Fail("rename");
@@ -95,10 +100,11 @@ int Durable(const char* inputPath, const std::string& outputPath)
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "stream") == 0)
-        return Stream(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
-    if (argc == 4 && std::strcmp(argv[1], "durable") == 0) return Durable(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: velvane-bench-copy stream INPUT OUTPUT PAGE_BYTES\n"
-                         "       velvane-bench-copy durable INPUT OUTPUT\n");
+    if (argc == 5) {
+        const std::uint64_t pageBytes = std::strtoull(argv[4], nullptr, 10);
+        if (std::strcmp(argv[1], "plain") == 0) return Plain(argv[2], argv[3], pageBytes);
+        if (std::strcmp(argv[1], "durable") == 0) return Durable(argv[2], argv[3], pageBytes);
+    }
+    std::fprintf(stderr, "usage: velvane-bench-copy plain|durable INPUT OUTPUT PAGE_BYTES\n");
     return 2;
 }

@@ -6,9 +6,10 @@
 #include <memory>
 #include <optional>
 
-// The largest block: as large as a copy program's, and small enough for the
-// blocks in flight to stay in a processor's own cache.
-inline constexpr std::size_t kLargestBlock = 128 * 1024;
+// The largest block, as measured on the benchmark's curve: 64 KiB beat both
+// 32 KiB (more system calls) and 128 KiB (up to a fifth slower from 600 KB
+// to 30 MB).
+inline constexpr std::size_t kLargestBlock = 64 * 1024;
 
 // The size of the blocks in which the converter reads its input and writes
 // its page. Large inputs want few system calls; small ones want few pages

@@ -9,11 +9,11 @@
 
 namespace {
 
-// Reads every line and writes the page. Each entry is held back until its
-// record is complete: the next record start, its folder's end, or the end of
-// the input writes it. Returns how the input ended, or Ignored when a write
-// failed first.
-LineClass ConvertLines(HotlistReader& reader, OutputStream& stream)
+// Reads every line and writes the page: the delayed writing of entries. A
+// record's entry is held back (pending) until the record is complete: the
+// next record start, its folder's end, or the end of the input writes it.
+// False as soon as a write has failed.
+bool ConvertLines(HotlistReader& reader, OutputStream& stream)
 {
     // The reader keeps the last name and url, which are never cleared: a
     // record without a field of its own takes the value that the last such
@@ -23,33 +23,34 @@ LineClass ConvertLines(HotlistReader& reader, OutputStream& stream)
     PendingKind pending = PendingKind::None;
 
     WritePageHead(stream);
-    for (;;) {
-        const LineClass line = reader.Next();
+    LineClass line;
+    while (reader.Next(line)) {
         switch (line) {
         case LineClass::FolderStart:
+            WriteEntry(stream, pending, name, url);
+            pending = PendingKind::Folder;
+            break;
         case LineClass::LinkStart:
             WriteEntry(stream, pending, name, url);
-            pending = line == LineClass::FolderStart ? PendingKind::Folder : PendingKind::Link;
+            pending = PendingKind::Link;
             break;
         case LineClass::FolderEnd:
             WriteEntry(stream, pending, name, url);
             WriteListEnd(stream);
             pending = PendingKind::None;
             break;
-        case LineClass::Ignored:
-        case LineClass::NameField:
+        case LineClass::NameField: // taken by the reader in passing
         case LineClass::UrlField:
+        case LineClass::Ignored:
             break;
-        case LineClass::Cancelled:
-            return line;
-        case LineClass::End:
-        case LineClass::ReadError:
-            WriteEntry(stream, pending, name, url);
-            WriteListEnd(stream);
-            return line;
         }
-        if (stream.Failed()) return LineClass::Ignored;
+        if (stream.Failed()) return false;
     }
+    if (reader.HowItEnded() == HotlistReader::Ending::Cancelled) return true;
+    // A read error ends the input as its end does.
+    WriteEntry(stream, pending, name, url);
+    WriteListEnd(stream);
+    return !stream.Failed();
 }
 
 } // namespace
@@ -59,10 +60,10 @@ ConvertResult ConvertStreams(ByteSource& source, ByteSink& sink, const ConvertPr
     try {
         HotlistReader reader(source, progress);
         OutputStream stream(sink, BlockSizeFor(source.TotalBytes()));
-        const LineClass end = ConvertLines(reader, stream);
-        if (end == LineClass::Cancelled) return ConvertResult::Cancelled;
-        if (!stream.Flush()) return ConvertResult::OutputNotWritten;
-        if (end == LineClass::ReadError) return ConvertResult::InputNotRead;
+        const bool written = ConvertLines(reader, stream);
+        if (reader.HowItEnded() == HotlistReader::Ending::Cancelled) return ConvertResult::Cancelled;
+        if (!written || !stream.Flush()) return ConvertResult::OutputNotWritten;
+        if (reader.HowItEnded() == HotlistReader::Ending::ReadFailed) return ConvertResult::InputNotRead;
         return ConvertResult::Ok;
     } catch (const std::bad_alloc&) {
         // Only a value is held whole; one too large for memory ends the

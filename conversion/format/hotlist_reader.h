@@ -6,29 +6,12 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <string_view>
 
 #include "byte_stream.h"
+#include "classify_line.h"
 #include "convert_progress.h"
 #include "field_value.h"
-#include "line_feeds.h"
-#include "scanned_blocks.h"
-#include "value_kernels.h"
-
-// What a line of a hotlist means.
-enum class LineClass {
-    // Next() takes these in passing and never returns one.
-    Ignored, // empty or without meaning
-    NameField,
-    UrlField,
-    // What Next() returns.
-    FolderStart,
-    LinkStart,
-    FolderEnd,
-    End,       // the input is exhausted: its end or a 0x1A byte
-    ReadError, // reading failed; the line being read is dropped
-    Cancelled, // the progress callback asked to stop
-};
+#include "scan_kernels.h"
 
 // Streams a hotlist and classifies its lines one at a time.
 // CR bytes are dropped, a 0x1A byte ends the input, and a NUL byte ends a
@@ -36,11 +19,11 @@ enum class LineClass {
 // are kept, so memory grows with the longest value (escaped, six times it at
 // worst), not with the file.
 //
-// The input is read in blocks into one buffer. The line feeds of a few
-// kilobytes at a time are found with vector compares and listed (or come
-// listed with each block, from a ScannedBlockSource), and the lines between
-// them are classified from their first eight bytes; a line that runs past
-// the buffer takes a slower road across the reads.
+// The input is read in blocks into one buffer, and the line feeds of a few
+// kilobytes at a time are listed. Each line, whole in the buffer or read
+// across blocks, is met the same way: its head (LineHead) is gathered and
+// classified by ClassifyLine, and a field's value is the head's bytes after
+// its keyword followed by the rest of the line's text.
 class HotlistReader {
 public:
     // progress, if set, hears of every block read and may cancel.
@@ -48,10 +31,19 @@ public:
     HotlistReader(const HotlistReader&) = delete;
     HotlistReader& operator=(const HotlistReader&) = delete;
 
-    // The next record start, folder end, or the end of the input. Field lines
-    // are taken in passing: their values replace Name() or Url(). Inline,
-    // with its common case: the conversion calls it for every record.
-    LineClass Next();
+    // Sets line to the next record start or folder end; false once the input
+    // is exhausted. Field lines are taken in passing: their values replace
+    // Name() or Url().
+    bool Next(LineClass& line);
+
+    enum class Ending {
+        InputEnd,   // the input's end, or a 0x1A byte
+        ReadFailed, // the line being read is dropped
+        Cancelled,  // by the progress callback
+    };
+    // Why Next() found no more lines.
+    Ending HowItEnded() const;
+
     // The values of the last name field and URL field read, empty before the
     // first, as the page writes them: escaped when read, once, and held here,
     // so that nothing is copied or allocated per line.
@@ -63,24 +55,25 @@ private:
     // enough for the list and the text to stay in the nearest cache.
     static constexpr std::size_t kWindow = 4096;
     static constexpr int kEndOfInput = -1;
-    // Long enough for the longest keyword test: "#FOLDER", or a byte and "NAME=".
-    static constexpr std::size_t kHeadLength = 7;
 
-    enum class HeadStop { Full, LineFeed, Nul, EndOfInput };
-    // Lists the line feeds of the next stretch of the buffer, or, with none
-    // left there, reads the line that runs past it; Ignored if that line means
-    // nothing.
-    LineClass NextStretch();
+    // The roads of a line: whole in the buffer with a plain head (inline,
+    // nearly every line), whole with a CR or NUL in its head, and across
+    // blocks, byte by byte.
     LineClass WholeLine(const char* line, const char* lineFeed);
-    LineClass OddLine(const char* line, const char* lineFeed);
-    // Reads the first length bytes at head, which has eight readable; sets
-    // partial_ to the part of a field's value that lies in the head.
-    LineClass Classify(const char* head, std::size_t length);
+    LineClass OddWholeLine(const char* line, const char* lineFeed);
+    bool LineAcrossBlocks(LineClass& line);
+    // Lists the line feeds of the next stretch of the buffer; false if it is
+    // all listed.
+    bool ListNextStretch();
+
+    // A whole line whose head is its first bytes as they stand, and whose
+    // text ends at textEnd (its line feed, a NUL or the end of its head).
+    LineClass TakeLine(const LineHead& head, const char* line, const char* textEnd);
     FieldValue& Field(LineClass field) { return field == LineClass::NameField ? name_ : url_; }
-    LineClass LineAcrossBuffers();
-    // Appends a field's text to value as the page writes it; false once a
-    // NUL has cut it.
-    bool AppendText(FieldValue& value, const char* begin, const char* end) { return appendField_(value, begin, end); }
+    // Starts a field's value with the head's bytes after the keyword; the
+    // rest of the line's text follows.
+    void StartValue(FieldValue& value, const LineHead& head, LineClass field);
+
     bool Refill();
     int GetByte();
     void AppendRestOfLine();
@@ -88,21 +81,15 @@ private:
 
     ByteSource& source_;
     const ConvertProgress& progress_;
-    const LineFeedFinder findLineFeeds_;
-    decltype(ValueKernels::appendField) const appendField_;
+    const ScanKernels& kernels_;
     std::optional<std::uint64_t> total_;
     std::uint64_t bytesRead_ = 0;
     const std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;
-    // Where the blocks come scanned, else null.
-    ScannedBlockSource* const scannedSource_;
-    // Offsets in buffer_: of a stretch, or of the whole block where it came
-    // scanned (listed_ of them).
-    std::unique_ptr<std::uint32_t[]> lineFeeds_;
-    std::size_t listed_ = 0;
-    std::size_t pos_ = 0;       // the next line's start
-    std::size_t end_ = 0;       // the end of the input in the buffer
-    std::size_t scanned_ = 0;   // line feeds before this are listed
+    std::unique_ptr<std::uint32_t[]> lineFeeds_; // offsets in buffer_, of one stretch
+    const char* next_;    // the next line's start
+    const char* end_;     // the end of the input in the buffer
+    const char* scanned_; // line feeds before this are listed
     const std::uint32_t* nextFeed_ = nullptr; // the next listed line feed
     const std::uint32_t* feedEnd_ = nullptr;
     bool lastBuffer_ = false; // end of file or 0x1A seen: read no more
@@ -110,32 +97,12 @@ private:
     bool cancelled_ = false;
     FieldValue name_;
     FieldValue url_;
-    // A value read across the buffer's refills: it replaces its field only
-    // once the whole line is read.
+    // A value read across blocks: it replaces its field only once the whole
+    // line is read.
     FieldValue partial_;
 };
 
-namespace hotlist_head {
-
-// Up to eight bytes read as one little-endian number, so that a keyword
-// test is one comparison.
-constexpr std::uint64_t Pack(std::string_view bytes)
-{
-    std::uint64_t packed = 0;
-    for (std::size_t i = bytes.size(); i-- > 0;) packed = packed << 8 | static_cast<unsigned char>(bytes[i]);
-    return packed;
-}
-
-// The low `bytes` bytes, for bytes of at most seven.
-constexpr std::uint64_t Low(std::size_t bytes)
-{
-    return (std::uint64_t{1} << (8 * bytes)) - 1;
-}
-
-constexpr std::uint64_t kFolderStart = Pack("#FOLDER");
-constexpr std::uint64_t kLinkStart = Pack("#URL");
-constexpr std::uint64_t kNameField = Pack("NAME=");
-constexpr std::uint64_t kUrlField = Pack("URL=");
+namespace line_head {
 
 // Eight bytes as one number, first byte lowest, as Pack builds them.
 inline std::uint64_t Load8(const char* p)
@@ -146,98 +113,93 @@ inline std::uint64_t Load8(const char* p)
     return packed;
 }
 
-// Which first and second bytes of a line can make it mean something: '#' and
-// '-' first, 'N' and 'U' second (after the one byte that a field skips), and a
-// CR or a NUL in either place, which moves or cuts the rest. A line whose
-// first two bytes are none of these is ignored, whatever follows.
-struct Telling {
-    bool first[256];
-    bool second[256];
-};
-
-constexpr Telling MakeTelling()
-{
-    Telling telling{};
-    for (unsigned char c : {'#', '-', '\r', '\0'}) telling.first[c] = true;
-    for (unsigned char c : {'N', 'U', '\r', '\0'}) telling.second[c] = true;
-    return telling;
-}
-
-inline constexpr Telling kTelling = MakeTelling();
-
-// True if any of the first `bytes` (at most seven) of packed is a CR. The
-// test can also fire on a byte after a true find, never before one.
-inline bool HasCr(std::uint64_t packed, std::size_t bytes)
+// The high bit of each byte of packed that equals c, exact up to the first
+// such byte (a borrow can also mark bytes after it).
+inline std::uint64_t BytesEqual(std::uint64_t packed, char c)
 {
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     constexpr std::uint64_t kHighs = 0x8080808080808080;
-    const std::uint64_t crs = packed ^ (kOnes * '\r');
-    return ((crs - kOnes) & ~crs) & kHighs & Low(bytes);
+    const std::uint64_t x = packed ^ (kOnes * static_cast<unsigned char>(c));
+    return (x - kOnes) & ~x & kHighs;
 }
 
-} // namespace hotlist_head
+} // namespace line_head
 
-inline LineClass HotlistReader::Next()
+inline bool IsRecordLine(LineClass line)
+{
+    return line == LineClass::FolderStart || line == LineClass::LinkStart || line == LineClass::FolderEnd;
+}
+
+inline bool HotlistReader::Next(LineClass& line)
 {
     for (;;) {
-        // Kept in registers over the run of lines that mean nothing.
+        // Kept in registers over the run of lines that start no record.
         const char* const buffer = buffer_.get();
         const std::uint32_t* feed = nextFeed_;
         const std::uint32_t* const feedEnd = feedEnd_;
-        const char* line = buffer + pos_;
+        const char* start = next_;
         while (feed != feedEnd) {
             const char* const lineFeed = buffer + *feed++;
-            const LineClass meaning = WholeLine(line, lineFeed);
-            line = lineFeed + 1;
-            if (meaning > LineClass::UrlField) {
+            line = WholeLine(start, lineFeed);
+            start = lineFeed + 1;
+            if (IsRecordLine(line)) {
                 nextFeed_ = feed;
-                pos_ = static_cast<std::size_t>(line - buffer);
-                return meaning;
+                next_ = start;
+                return true;
             }
         }
         nextFeed_ = feed;
-        pos_ = static_cast<std::size_t>(line - buffer);
-        const LineClass meaning = NextStretch();
-        if (meaning > LineClass::UrlField) return meaning;
+        next_ = start;
+        if (ListNextStretch()) continue;
+        const bool read = LineAcrossBlocks(line);
+        scanned_ = next_; // the buffer's lines from here on are not listed yet
+        if (!read) return false;
+        if (IsRecordLine(line)) return true;
     }
 }
 
-// A line that lies whole in the buffer. A keyword that its bytes show as they
-// stand is the line's meaning: keywords hold no CR, NUL or line feed, so the
-// line reaches past them and its text starts with them. Only a CR among its
-// first bytes, other than that of its CR LF, can hide a keyword; such a line
-// takes the longer way.
+// The first two bytes that send a line to have its head gathered: those
+// that may begin a keyword test, and a CR or NUL, which moves or cuts the
+// head. For the others, which are the head's first two bytes, the line is
+// ignored.
+inline constexpr FirstTwoBytes kWorthAHead = [] {
+    FirstTwoBytes bytes = kMayMeanSomething;
+    for (const unsigned char c : {'\r', '\0'}) bytes.first[c] = bytes.second[c] = true;
+    return bytes;
+}();
+
+// A line that lies whole in the buffer: its head is its first bytes as they
+// stand, up to the first CR, NUL or line feed among them, unless that is a
+// CR that other bytes follow: a CR that the head must skip.
 inline LineClass HotlistReader::WholeLine(const char* line, const char* lineFeed)
 {
-    using namespace hotlist_head;
-    // Most lines are told apart by their first two bytes alone. For an empty
-    // line the second is the next line's first, which at worst sends it the
-    // longer way.
-    const unsigned char first = static_cast<unsigned char>(line[0]);
-    if (!kTelling.first[first] && !kTelling.second[static_cast<unsigned char>(line[1])]) return LineClass::Ignored;
-    const std::uint64_t packed = Load8(line);
-    if ((packed & Low(7)) == kFolderStart) return LineClass::FolderStart;
-    if ((packed & Low(4)) == kLinkStart) return LineClass::LinkStart;
-    const char* end = lineFeed;
-    if (end != line && end[-1] == '\r') --end;
-    // Fields skip exactly one leading byte, whatever it is, unless it is a CR,
-    // which is dropped, a NUL, which ends the text, or the line feed of an
-    // empty line.
-    if (first != '\r' && first != '\0' && first != '\n') {
-        const std::uint64_t afterFirst = packed >> 8;
-        if ((afterFirst & Low(5)) == kNameField) {
-            name_.Clear();
-            AppendText(name_, line + 6, end);
-            return LineClass::NameField;
-        }
-        if ((afterFirst & Low(4)) == kUrlField) {
-            url_.Clear();
-            AppendText(url_, line + 5, end);
-            return LineClass::UrlField;
-        }
+    using namespace line_head;
+    // Most lines are ignored for their first two bytes alone. For an empty
+    // line the second is the next line's first, which at worst costs a look.
+    if (!kWorthAHead.first[static_cast<unsigned char>(line[0])] &&
+        !kWorthAHead.second[static_cast<unsigned char>(line[1])])
+        return LineClass::Ignored;
+    const std::uint64_t raw = Load8(line); // the buffer has readable bytes past its end
+    const std::uint64_t stops =
+        (BytesEqual(raw, '\r') | BytesEqual(raw, '\0') | BytesEqual(raw, '\n')) & Low(LineHead::kLength);
+    if (stops == 0) return TakeLine(LineHead{raw & Low(LineHead::kLength), LineHead::kLength}, line, lineFeed);
+    const std::size_t length = static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+    if (line[length] == '\r' && line + length + 1 != lineFeed) [[unlikely]]
+        return OddWholeLine(line, lineFeed);
+    // The text ends within the head: at a NUL, or at the line's end.
+    return TakeLine(LineHead{raw & Low(length), length}, line, line + length);
+}
+
+inline LineClass HotlistReader::TakeLine(const LineHead& head, const char* line, const char* textEnd)
+{
+    const LineClass meaning = ClassifyLine(head);
+    if (meaning == LineClass::NameField || meaning == LineClass::UrlField) {
+        // The value is the line's text from the end of the keyword on: the
+        // head's last bytes, then the rest.
+        if (textEnd[-1] == '\r') --textEnd; // spares the kernel the usual CR
+        FieldValue& value = Field(meaning);
+        value.Clear();
+        kernels_.appendValue(value, line + ValueOffset(meaning), textEnd);
     }
-    const std::size_t length = static_cast<std::size_t>(end - line);
-    if (HasCr(packed, length < kHeadLength ? length : kHeadLength)) [[unlikely]]
-        return OddLine(line, lineFeed);
-    return first == '-' ? LineClass::FolderEnd : LineClass::Ignored;
+    return meaning;
 }

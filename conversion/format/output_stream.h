@@ -4,10 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "byte_stream.h"
 #include "field_value.h"
 
@@ -67,16 +63,11 @@ public:
     }
     void PutReserved(const FieldValue& value)
     {
-        // Whole blocks: both the value and the buffer have room past the end.
-        char* const out = buffer_.get() + used_;
-#if defined(__SSE2__)
+        // Sixteen bytes at a time, which the compiler makes one vector move
+        // each: both the value and the buffer have room past the end.
         static_assert(FieldValue::kSlack >= 16 && kSlack >= 16);
-        for (std::size_t at = 0; at < value.size(); at += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + at)));
-#else
-        std::memcpy(out, value.data(), value.size());
-#endif
+        char* const out = buffer_.get() + used_;
+        for (std::size_t at = 0; at < value.size(); at += 16) std::memcpy(out + at, value.data() + at, 16);
         used_ += value.size();
     }
 

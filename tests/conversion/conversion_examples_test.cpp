@@ -51,6 +51,7 @@ const Example kExamples[] = {
     {"NUL cuts a field", "#URL\n\tNAME=ab\0cd\n\tURL=u\0\n"s, Link("u", "ab")},
     {"NUL first skips the line", "#URL\n\0#FOLDER\n\0-\n"s, Link("", "")},
     {"NUL inside a keyword", "#UR\0L\n-\n\tNA\0ME=x\n"s, kListEnd},
+    {"CR before a field whose value a NUL empties", "#URL\n\tNAME=old\n\r\tNAME=\0x\n"s, Link("", "")},
     {"record starts test only a prefix", "#FOLDERS and more\n#URL=x\n", Folder("") + Link("", "")},
     {"tests are case-sensitive", "#folder\n#url\n\tname=x\n\turl=y\n", ""},
     {"fields skip exactly one byte of any kind",

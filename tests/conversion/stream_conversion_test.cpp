@@ -145,6 +145,18 @@ TEST(StreamProgress, ReportsEveryBlockAndCancels)
     EXPECT_EQ(calls, 3);
 }
 
+TEST(StreamEndMark, NothingIsReadPastTheEndMark)
+{
+    // A huge file cut short by an end mark is not read to its end.
+    const std::string hotlist = "#URL\n\tURL=kept\n\x1A" + std::string(2'000'000, 'x');
+    FaultySource source(hotlist, 4096);
+    source.KnowTotal();
+    MemorySink sink;
+    EXPECT_EQ(ConvertStreams(source, sink), ConvertResult::Ok);
+    EXPECT_EQ(sink.Bytes(), Page(Link("kept", "")));
+    EXPECT_EQ(source.HandedOut(), 4096u);
+}
+
 // A source of one endless name field.
 class EndlessName final : public ByteSource {
 public:

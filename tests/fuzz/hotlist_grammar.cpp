@@ -107,8 +107,8 @@ std::string RandomHotlist(std::mt19937& rng)
     // Free text before the first record, behind a byte order mark.
     if (pick.OneIn(10)) hotlist = "\xEF\xBB\xBF" "Bookmarks kept since 2004\nSorted now and then\n";
     // Now and then an ignored first line pushes the records across the
-    // boundaries of the converter's 128 KiB read blocks.
-    if (pick.OneIn(8)) hotlist += std::string(128 * 1024 - 1 - pick.Below(600), 'x') + "\n";
+    // boundaries of the converter's 64 KiB read blocks.
+    if (pick.OneIn(8)) hotlist += std::string(64 * 1024 - 1 - pick.Below(600), 'x') + "\n";
     const std::uint32_t lines = pick.Below(40);
     for (std::uint32_t i = 0; i < lines; ++i) {
         hotlist += Line(pick);

@@ -1,5 +1,5 @@
 // The main of the test binaries that run once per scan path: with
-// --scan-path=NAME (plain, sse2, avx2, avx512) every conversion in them uses
+// --scan-path=NAME (plain, sse2, avx2) every conversion in them uses
 // that path, and where this processor lacks it every test is skipped, saying
 // why. Without the option they use the path the processor would choose.
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "scan_path.h"
+#include "scan_kernels.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ private:
 
 bool ParsePath(const char* name, ScanPath& path)
 {
-    for (ScanPath candidate : {ScanPath::Plain, ScanPath::Sse2, ScanPath::Avx2, ScanPath::Avx512}) {
+    for (ScanPath candidate : {ScanPath::Plain, ScanPath::Sse2, ScanPath::Avx2}) {
         std::string spelled = ScanPathName(candidate);
         std::string folded;
         for (char c : spelled)

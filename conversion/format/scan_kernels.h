@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "field_value.h"
+
+// The two passes of the conversion over the bytes themselves: listing a
+// stretch's line feeds, and taking a field's value into the form the page
+// writes. One set of kernels per instruction set, each giving exactly the
+// same results; the widest one the processor runs is chosen once.
+enum class ScanPath {
+    Plain, // a byte at a time: any processor, and WebAssembly
+    Sse2,  // sixteen bytes at a time: every x86-64
+    Avx2,  // thirty-two
+};
+
+struct ScanKernels {
+    ScanPath path;
+    // Writes to out, in order, the offsets from base of the line feeds in
+    // base[from, to), and returns how many there are. May read 63 bytes past
+    // `to`; out must have room for to - from + kLineFeedSlack offsets.
+    std::size_t (*findLineFeeds)(const char* base, std::size_t from, std::size_t to, std::uint32_t* out);
+    // Appends [begin, end) to value as the page writes it: every CR dropped,
+    // & < > " replaced by their HTML character references, and cut at a NUL,
+    // which ends a line's text; false if a NUL came. May read 63 bytes past
+    // end.
+    bool (*appendValue)(FieldValue& value, const char* begin, const char* end);
+};
+
+inline constexpr std::size_t kLineFeedSlack = 8;
+// The most one byte of a value grows to in the page ("&quot;").
+inline constexpr std::size_t kMaxGrowth = 6;
+
+// The kernels that conversions started from now on use.
+const ScanKernels& ActiveScanKernels();
+// The plain kernels read nothing past the end of what they are given.
+const ScanKernels& PlainScanKernels();
+// The kernels of path, or null where this build or processor lacks them.
+const ScanKernels* ScanKernelsFor(ScanPath path);
+const char* ScanPathName(ScanPath path);
+// For tests and the benchmark: makes later conversions take path, so that
+// each path runs on a machine that would choose another. False, changing
+// nothing, where path is not available.
+bool ForceScanPath(ScanPath path);
