@@ -29,8 +29,8 @@ def main():
     ok = False
     try:
         before = session.snapshot()
-        status, output = session.run(DRIVER, windows_path(VELVANE), windows_path(work), windows_path(fifo), *CASES)
-        sys.stdout.write(output)
+        status, _ = session.run(DRIVER, windows_path(VELVANE), windows_path(work), windows_path(fifo), *CASES,
+                                timeout=540, echo=True)
         session.settle()
         kept = session.changes(before)
         for line in kept:

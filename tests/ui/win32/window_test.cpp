@@ -6,6 +6,7 @@
 // Usage: window_test.exe VELVANE.EXE WORK_FOLDER FIFO [CASE]
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -133,10 +135,24 @@ std::vector<HWND> TopLevel(DWORD process, const wchar_t* windowClass)
     return search.found;
 }
 
+// A file's bytes, read with every kind of sharing: a reader that refused to
+// share deletion would collide with the handle that renames a finished page
+// into place (Windows and Wine keep it open a moment after the new name
+// shows), and would keep the next page from replacing this one.
 std::string ReadFile(const std::wstring& path)
 {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        Fail("cannot open " + Narrow(path) + ": error " + std::to_string(GetLastError()));
+        return {};
+    }
+    std::string bytes;
+    char block[65536];
+    DWORD got = 0;
+    while (::ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) bytes.append(block, got);
+    CloseHandle(file);
+    return bytes;
 }
 
 // Waits until the file at path has size bytes, without opening it: an open
@@ -588,12 +604,14 @@ void SlowConversionCancels(bool byClosing)
         window.Click(window.Button(L"Convert"));
         const auto clicked = Clock::now();
         // Opening a FIFO waits for its other end: the converter's.
-        HANDLE feed = INVALID_HANDLE_VALUE;
-        std::thread opener([&] {
-            feed = CreateFileW(input.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        });
-        const bool opened = WaitFor([&] { return feed != INVALID_HANDLE_VALUE; });
-        opener.detach();
+        // The opening thread has what it uses of its own: it is let go of
+        // if the open never ends.
+        auto opening = std::make_shared<std::atomic<HANDLE>>(INVALID_HANDLE_VALUE);
+        std::thread([opening, input] {
+            *opening = CreateFileW(input.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        }).detach();
+        const bool opened = WaitFor([&] { return *opening != INVALID_HANDLE_VALUE; });
+        const HANDLE feed = *opening;
         if (!opened) {
             Fail("the conversion did not open its input");
             return;

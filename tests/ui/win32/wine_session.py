@@ -5,6 +5,7 @@ import os
 import re
 import shutil
 import subprocess
+import threading
 import time
 
 WINE = shutil.which("wine") or "/usr/lib/wine/wine64"
@@ -58,13 +59,36 @@ class WineSession:
                        stderr=subprocess.DEVNULL, timeout=300)
         self.settle()
 
-    def run(self, *args, timeout=600):
-        """A Windows program in the session: its status and its output."""
-        done = subprocess.run([WINE, *args], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              timeout=timeout)
-        output = done.stdout.decode("utf-8", "replace")
-        return done.returncode, "".join(line + "\n" for line in output.splitlines()
-                                        if "Read access denied" not in line)
+    def run(self, *args, timeout=600, echo=False):
+        """A Windows program in the session: its status and its output. With
+        echo, each line is printed as it comes, so that a run ended from
+        outside (a test's time limit) still shows how far it got."""
+        program = subprocess.Popen([WINE, *args], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        killed = threading.Event()
+
+        def kill():
+            killed.set()
+            program.kill()
+
+        timer = threading.Timer(timeout, kill)
+        timer.start()
+        lines = []
+        try:
+            for raw in program.stdout:
+                line = raw.decode("utf-8", "replace").rstrip("\r\n")
+                if "Read access denied" in line:
+                    continue
+                lines.append(line + "\n")
+                if echo:
+                    print(line, flush=True)
+            status = program.wait()
+        finally:
+            timer.cancel()
+        if killed.is_set():
+            lines.append(f"ended after {timeout} s\n")
+            if echo:
+                print(lines[-1], end="", flush=True)
+        return status, "".join(lines)
 
     def settle(self):
         """Waits until every program of the session has ended and the
