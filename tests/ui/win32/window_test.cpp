@@ -6,7 +6,6 @@
 // Usage: window_test.exe VELVANE.EXE WORK_FOLDER FIFO [CASE]
 #include <windows.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -601,21 +599,18 @@ void SlowConversionCancels(bool byClosing)
         window.Click(window.Button(L"Output File"));
         CHECK(window.AnswerFileDialog(File(L"out.html")));
         window.Settle();
-        window.Click(window.Button(L"Convert"));
-        const auto clicked = Clock::now();
-        // Opening a FIFO waits for its other end: the converter's.
-        // The opening thread has what it uses of its own: it is let go of
-        // if the open never ends.
-        auto opening = std::make_shared<std::atomic<HANDLE>>(INVALID_HANDLE_VALUE);
-        std::thread([opening, input] {
-            *opening = CreateFileW(input.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        }).detach();
-        const bool opened = WaitFor([&] { return *opening != INVALID_HANDLE_VALUE; });
-        const HANDLE feed = *opening;
-        if (!opened) {
-            Fail("the conversion did not open its input");
+        // Under Wine, opening a FIFO never waits for its other end, and a
+        // read finds the end of the input while no writer holds it open: the
+        // writing end is held from before the conversion starts, read and
+        // write, which opens at once, so that the conversion waits for data.
+        const HANDLE feed = CreateFileW(input.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+        if (feed == INVALID_HANDLE_VALUE) {
+            Fail("cannot open the FIFO: error " + std::to_string(GetLastError()));
             return;
         }
+        window.Click(window.Button(L"Convert"));
+        const auto clicked = Clock::now();
         const std::string records = "#URL\n\tNAME=Slow\n\tURL=http://slow.example/\n";
         DWORD written = 0;
         ::WriteFile(feed, records.data(), static_cast<DWORD>(records.size()), &written, nullptr);
