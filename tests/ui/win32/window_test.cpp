@@ -588,7 +588,7 @@ void LabelsShowThePathAsItIs()
 // stops the conversion and leaves the output as it was.
 void SlowConversionCancels(bool byClosing)
 {
-    // A FIFO of each case's own: the first case's may still be let go of.
+    // A FIFO of each case's own: nothing one case left in its FIFO reaches the other.
     const std::wstring input = byClosing ? fifo + L"2" : fifo;
     WriteFile(File(L"out.html"), "an older page");
     {
