@@ -13,7 +13,7 @@ WINDOWS_TOOLCHAIN = $(CURDIR)/cmake/mingw-w64-x86_64.cmake
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all build tests-build windows windows-tests-build test run bench bench-window web bench-web web-screenshot asan fuzz screenshot install uninstall package clean
+.PHONY: all build tests-build windows windows-tests-build windows-screenshot test run bench bench-window web bench-web web-screenshot asan fuzz screenshot install uninstall package clean
 
 all: build
 
@@ -43,11 +43,16 @@ test: tests-build windows-tests-build
 run: build
 	@scripts/run $(BUILD_DIR)
 
-# velvane-convert.exe for Windows, cross-built with mingw-w64.
+# The Windows programs, cross-built with mingw-w64, with their installer
+# velvane-VERSION-setup.exe and the portable velvane-VERSION-windows.zip.
 windows:
 	@scripts/install-deps windows
 	@scripts/configure $(WINDOWS_DIR) --first CMAKE_BUILD_TYPE=RelWithDebInfo CMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) BUILD_TESTING=OFF
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+# The README's picture of the window on Windows, as Wine draws it.
+windows-screenshot: windows
+	scripts/windows-screenshot $(WINDOWS_DIR) docs/windows-window.png
 
 # The README's picture of the window, taken on a private X server.
 screenshot: build

@@ -1,8 +1,9 @@
 # The Windows icon, velvane.ico in the build folder, made from the desktop's
 # PNG icons at build time (each size stored as PNG, which Windows reads).
+# Each program that includes it gets the icon's path; the rule is made once.
+set(VELVANE_WINDOWS_ICON ${CMAKE_BINARY_DIR}/velvane.ico)
 include_guard(GLOBAL)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(VELVANE_WINDOWS_ICON ${CMAKE_BINARY_DIR}/velvane.ico)
 set(velvane_icon_pngs)
 foreach(size 16 24 32 48 64 128 256)
   list(APPEND velvane_icon_pngs ${PROJECT_SOURCE_DIR}/ui/desktop/icons/velvane-${size}.png)

@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include "progress_window.h"
+#include "vcl/forms.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ private:
 
 } // namespace
 
-ConvertResult RunConversion(QWidget& window, const ConversionWork& work)
+ConvertResult RunConversion(TForm& window, const ConversionWork& work)
 {
     SharedProgress shared;
     ConvertResult result = ConvertResult::Cancelled;

@@ -4,7 +4,7 @@
 
 #include "convert_hotlist.h"
 
-class QWidget;
+class TForm;
 
 // A conversion, handed the progress callback to pass on to the converter.
 using ConversionWork = std::function<ConvertResult(const ConvertProgress& progress)>;
@@ -14,6 +14,6 @@ using ConversionWork = std::function<ConvertResult(const ConvertProgress& progre
 // than kProgressDelayMs shows a modal progress window with a Cancel button;
 // cancelling, or closing window, stops the work after the block it is
 // reading, and the result is then Cancelled. Returns when the work has ended.
-ConvertResult RunConversion(QWidget& window, const ConversionWork& work);
+ConvertResult RunConversion(TForm& window, const ConversionWork& work);
 
 inline constexpr int kProgressDelayMs = 500;

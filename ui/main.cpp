@@ -5,42 +5,42 @@
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm(QWidget* Owner) : TForm(Owner)
+TMainForm::TMainForm(TWinControl* Owner) : TForm(Owner)
 {
     setupUi(this);
     Loaded();
 }
 
-void TMainForm::HelpClick(QObject*)
+void TMainForm::HelpClick(TObject*)
 {
-    ShowMessage(QStringLiteral("Velvane " VELVANE_VERSION " (C) The Velvane developers"));
+    ShowMessage("Velvane " VELVANE_VERSION " (C) The Velvane developers");
 }
 
-void TMainForm::SetInputFileButtonClick(QObject*)
+void TMainForm::SetInputFileButtonClick(TObject*)
 {
     if (OpenDialog->Execute()) SetInputFile(OpenDialog->FileName());
 }
 
-void TMainForm::SetOutFileButtonClick(QObject*)
+void TMainForm::SetOutFileButtonClick(TObject*)
 {
     if (SaveDialog->Execute()) {
         OutputFile = SaveDialog->FileName();
-        OutputFileDisp->SetCaption(OutputFile.ToQString());
+        OutputFileDisp->SetCaption(OutputFile.ToString());
     }
 }
 
-void TMainForm::ConvertBUttonClick(QObject*)
+void TMainForm::ConvertBUttonClick(TObject*)
 {
     const ConvertResult result = RunConversion(*this, [input = InputFile, output = OutputFile](
                                                           const ConvertProgress& progress) {
         return ConvertHotlist(static_cast<const std::string&>(input), static_cast<const std::string&>(output), progress);
     });
     if (result != ConvertResult::Ok && result != ConvertResult::Cancelled) {
-        ShowMessage(QString::fromUtf8(ConvertResultMessage(result)));
+        ShowMessage(ConvertResultMessage(result));
     }
 }
 
-void TMainForm::FormDropFiles(QObject*, const TStrings& Files)
+void TMainForm::FormDropFiles(TObject*, const TStrings& Files)
 {
     // One file dropped is chosen as input; several files or a folder are not.
     if (Files.size() == 1 && !DirectoryExists(Files.front())) SetInputFile(Files.front());
@@ -49,5 +49,5 @@ void TMainForm::FormDropFiles(QObject*, const TStrings& Files)
 void TMainForm::SetInputFile(const AnsiString& path)
 {
     InputFile = path;
-    InputFileDisp->SetCaption(InputFile.ToQString());
+    InputFileDisp->SetCaption(InputFile.ToString());
 }

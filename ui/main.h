@@ -12,14 +12,14 @@ class TMainForm : public TForm, public Ui::TMainForm {
     Q_OBJECT
 
 public:
-    explicit TMainForm(QWidget* Owner = nullptr);
+    explicit TMainForm(TWinControl* Owner = nullptr);
 
 public slots:
-    void HelpClick(QObject* Sender);
-    void SetInputFileButtonClick(QObject* Sender);
-    void SetOutFileButtonClick(QObject* Sender);
-    void ConvertBUttonClick(QObject* Sender);
-    void FormDropFiles(QObject* Sender, const TStrings& Files);
+    void HelpClick(TObject* Sender);
+    void SetInputFileButtonClick(TObject* Sender);
+    void SetOutFileButtonClick(TObject* Sender);
+    void ConvertBUttonClick(TObject* Sender);
+    void FormDropFiles(TObject* Sender, const TStrings& Files);
 
 private:
     void SetInputFile(const AnsiString& path);

@@ -114,13 +114,20 @@ class Interrupt(Folder):
             if process.poll() is None:
                 process.kill()
                 process.wait()
-        with open(output, "rb") as f:
-            self.assertEqual(f.read(), b"old page")
-        self.assertEqual(sorted(os.listdir(self.dir)), ["out.html"])
         # STATUS_CONTROL_C_EXIT, as Windows ends a process on Ctrl-C; Wine
-        # gives Unix only its low byte.
+        # gives Unix only its low byte. (Checked first: another status means
+        # the handler that removes the temporary file never ran.)
         with process.stderr:
             self.assertEqual(status, 0xC000013A & 0xFF, process.stderr.read())
+        with open(output, "rb") as f:
+            self.assertEqual(f.read(), b"old page")
+        # The handler deletes the temporary file while it is still open; it
+        # goes when Wine's server closes the ended process's handles, which
+        # can come a moment after the process has ended.
+        deadline = time.monotonic() + 10
+        while len(os.listdir(self.dir)) > 1 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["out.html"])
 
 
 if __name__ == "__main__":

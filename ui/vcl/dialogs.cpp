@@ -87,7 +87,7 @@ QFileDialog& TOpenDialog::Dialog()
 bool TOpenDialog::Execute()
 {
     QFileDialog& dialog = Dialog();
-    if (!fileName_.IsEmpty()) dialog.selectFile(fileName_.ToQString());
+    if (!fileName_.IsEmpty()) dialog.selectFile(fileName_.ToString());
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     // The name box's list of completions is a popup window of its own, and
     // the dialog can close with it still open; it would swallow the next

@@ -1,5 +1,11 @@
 #pragma once
 
+// The toolkit layer has two back ends, chosen at build time: Qt 6 Widgets
+// (below) and Win32 (win32/), behind the same names.
+#ifdef VELVANE_VCL_WIN32
+#include "win32/dialogs.h"
+#else
+
 #include <QFileDialog>
 #include <QObject>
 #include <QPointer>
@@ -46,3 +52,5 @@ public:
 // Shows text in a modal box with no icon and one "OK" button, captioned
 // with the application's title; returns when the box is closed.
 void ShowMessage(const QString& Msg);
+
+#endif

@@ -1,5 +1,11 @@
 #pragma once
 
+// The toolkit layer has two back ends, chosen at build time: Qt 6 Widgets
+// (below) and Win32 (win32/), behind the same names.
+#ifdef VELVANE_VCL_WIN32
+#include "win32/forms.h"
+#else
+
 #include <exception>
 #include <functional>
 #include <memory>
@@ -12,6 +18,10 @@
 #include "system.h"
 
 class QScrollArea;
+
+// The base of every component, and of the windows that hold controls.
+using TObject = QObject;
+using TWinControl = QWidget;
 
 // A top-level window whose controls sit at fixed places in its client area.
 // Controls reaching past the client area bring up scroll bars; resizing the
@@ -37,7 +47,7 @@ public:
 signals:
     // Files dragged from elsewhere and dropped on the form (acceptDrops on),
     // as the file system names them.
-    void OnDropFiles(QObject* Sender, const TStrings& Files);
+    void OnDropFiles(TObject* Sender, const TStrings& Files);
 
 protected:
     // Ends reading the stored description: the controls created on the form
@@ -108,3 +118,5 @@ extern TApplication* Application;
 // what it throws. The exception is shown and the window goes on, and nothing
 // unwinds through Qt, which does not allow it.
 void CallHandler(const std::function<void()>& handler);
+
+#endif

@@ -1,8 +1,16 @@
 #pragma once
 
+// The toolkit layer has two back ends, chosen at build time: Qt 6 Widgets
+// (below) and Win32 (win32/), behind the same names.
+#ifdef VELVANE_VCL_WIN32
+#include "win32/stdctrls.h"
+#else
+
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+
+#include "forms.h"
 
 // A push button whose click runs the handler connected to OnClick. An
 // exception from the handler goes to the application object, which shows it.
@@ -14,7 +22,7 @@ public:
     explicit TButton(QWidget* Owner = nullptr);
 
 signals:
-    void OnClick(QObject* Sender);
+    void OnClick(TObject* Sender);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -33,3 +41,5 @@ public:
     // Fits the label to its caption, growing to the right from its place.
     void AdjustBounds();
 };
+
+#endif

@@ -4,7 +4,7 @@
 
 #include <QFile>
 
-QString AnsiString::ToQString() const
+QString AnsiString::ToString() const
 {
     return QFile::decodeName(QByteArray(bytes_.data(), static_cast<qsizetype>(bytes_.size())));
 }

@@ -1,10 +1,19 @@
 #pragma once
 
+// The toolkit layer has two back ends, chosen at build time: Qt 6 Widgets
+// (below) and Win32 (win32/), behind the same names.
+#ifdef VELVANE_VCL_WIN32
+#include "win32/system.h"
+#else
+
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <QString>
+
+// Text shown to the user.
+using String = QString;
 
 // A path string: the bytes that the file system takes, unchanged. An empty
 // one names no file.
@@ -21,7 +30,7 @@ public:
 
     // The text to show. Bytes that are not UTF-8 show as U+FFFD, as Qt's own
     // widgets show such names.
-    QString ToQString() const;
+    String ToString() const;
     // The bytes for a name that Qt holds as text.
     static AnsiString FromQString(const QString& text);
 
@@ -36,3 +45,5 @@ using TStrings = std::vector<AnsiString>;
 
 // True if path names a folder (following links).
 bool DirectoryExists(const AnsiString& Directory);
+
+#endif

@@ -1,0 +1,33 @@
+# The Windows downloads, in the build folder: velvane-VERSION-setup.exe, made
+# by Debian's NSIS from velvane.nsi.in, and the portable
+# velvane-VERSION-windows.zip (the same files in one folder, nothing to
+# install). Both come with every build of the window.
+find_program(MAKENSIS makensis REQUIRED)
+set(VELVANE_SETUP ${CMAKE_BINARY_DIR}/velvane-${PROJECT_VERSION}-setup.exe)
+set(VELVANE_ZIP ${CMAKE_BINARY_DIR}/velvane-${PROJECT_VERSION}-windows.zip)
+set(VELVANE_EXE $<TARGET_FILE:velvane>)
+set(VELVANE_CONVERT_EXE $<TARGET_FILE:velvane-convert>)
+include(${PROJECT_SOURCE_DIR}/cmake/WindowsIcon.cmake)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/velvane.nsi.in ${CMAKE_BINARY_DIR}/velvane.nsi.configured @ONLY)
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/velvane.nsi INPUT ${CMAKE_BINARY_DIR}/velvane.nsi.configured)
+
+add_custom_command(OUTPUT ${VELVANE_SETUP}
+  COMMAND ${MAKENSIS} -V2 -NOCD ${CMAKE_BINARY_DIR}/velvane.nsi
+  DEPENDS ${CMAKE_BINARY_DIR}/velvane.nsi velvane velvane-convert velvane_windows_icon
+    ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+  COMMENT "Making velvane-${PROJECT_VERSION}-setup.exe")
+
+set(zip_folder ${CMAKE_BINARY_DIR}/zip/velvane-${PROJECT_VERSION})
+add_custom_command(OUTPUT ${VELVANE_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/zip
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_folder}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:velvane> $<TARGET_FILE:velvane-convert> ${zip_folder}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${zip_folder}/LICENSE.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${zip_folder}/README.md
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${VELVANE_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/zip
+    ${CMAKE_COMMAND} -E tar cf ${VELVANE_ZIP} --format=zip velvane-${PROJECT_VERSION}
+  DEPENDS velvane velvane-convert ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+  COMMENT "Making velvane-${PROJECT_VERSION}-windows.zip")
+
+add_custom_target(windows_downloads ALL DEPENDS ${VELVANE_SETUP} ${VELVANE_ZIP})

@@ -1,0 +1,149 @@
+"""A Wine session of a test's own, run from Linux: a private X server and a
+fresh Wine prefix, with what the prefix's registry and files hold, to show
+what a run left behind."""
+import os
+import re
+import shutil
+import subprocess
+import threading
+import time
+
+WINE = shutil.which("wine") or "/usr/lib/wine/wine64"
+WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
+
+# Keys that Wine itself rewrites whenever a program runs, whatever it does.
+WINE_OWN = re.compile(r"^\[(Software\\\\Wine\\\\|DynData|.*Perflib|System\\\\CurrentControlSet\\\\Control\\\\"
+                      r"Session Manager\\\\Environment|.*Explorer\\\\Shell Folders|.*\\\\MountedDevices|Hardware\\\\|"
+                      r".*Control\\\\Class\\\\|.*\\\\Volatile Environment)", re.I)
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def start_xvfb():
+    """A private X server on the first free display from a number of this
+    process's own; Xvfb's -displayfd can hand two servers started at once the
+    same display. A taken display has its lock file, or its server ends."""
+    number = 200 + os.getpid() % 500
+    for _ in range(100):
+        number += 1
+        if os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and server.poll() is None:
+            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                return server, str(number)
+            time.sleep(0.05)
+        if server.poll() is None:
+            server.kill()
+            server.wait()
+    raise RuntimeError("no display for Xvfb")
+
+
+class WineSession:
+    def __init__(self, folder):
+        self.prefix = os.path.join(folder, "prefix")
+        self.xvfb, display = start_xvfb()
+        # No Mono or Gecko installers, and no menu entries on the Linux
+        # desktop for the Start menu's shortcuts.
+        self.env = dict(os.environ, DISPLAY=":" + display, WINEPREFIX=self.prefix, WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        # Whatever Wine puts on the Linux side stays in the folder too.
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
+            self.env[name] = os.path.join(folder, name.lower())
+        subprocess.run([WINE, "wineboot", "--init"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=300)
+        self.settle()
+
+    def run(self, *args, timeout=600, echo=False):
+        """A Windows program in the session: its status and its output. With
+        echo, each line is printed as it comes, so that a run ended from
+        outside (a test's time limit) still shows how far it got."""
+        program = subprocess.Popen([WINE, *args], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        killed = threading.Event()
+
+        def kill():
+            killed.set()
+            program.kill()
+
+        timer = threading.Timer(timeout, kill)
+        timer.start()
+        lines = []
+        try:
+            for raw in program.stdout:
+                line = raw.decode("utf-8", "replace").rstrip("\r\n")
+                if "Read access denied" in line:
+                    continue
+                lines.append(line + "\n")
+                if echo:
+                    print(line, flush=True)
+            status = program.wait()
+        finally:
+            timer.cancel()
+        if killed.is_set():
+            lines.append(f"ended after {timeout} s\n")
+            if echo:
+                print(lines[-1], end="", flush=True)
+        return status, "".join(lines)
+
+    def settle(self):
+        """Waits until every program of the session has ended and the
+        registry is on disk."""
+        subprocess.run([WINESERVER, "-w"], env=self.env, timeout=300)
+
+    def restart(self):
+        """Windows' restart, as far as the prefix knows one: the files left to
+        be removed at the next start are removed."""
+        subprocess.run([WINE, "wineboot", "--restart"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=300)
+        self.settle()
+
+    def close(self):
+        subprocess.run([WINESERVER, "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.xvfb.terminate()
+        self.xvfb.wait()
+
+    def drive_c(self, *parts):
+        return os.path.join(self.prefix, "drive_c", *parts)
+
+    def registry(self):
+        """Every key and value of the registry, without the times Wine stamps
+        on keys it merely opened."""
+        entries = set()
+        for name in ("system.reg", "user.reg", "userdef.reg"):
+            key = None
+            with open(os.path.join(self.prefix, name), encoding="utf-8", errors="replace") as stream:
+                for line in stream:
+                    line = line.rstrip("\n")
+                    if line.startswith("["):
+                        key = re.sub(r"\]\s+\d+$", "]", line)
+                        entries.add((name, key, None))
+                    elif not line or line.startswith(("#time=", ";;", "WINE REGISTRY")):
+                        continue
+                    elif key is not None:
+                        entries.add((name, key, line))
+        return entries
+
+    def files(self):
+        found = set()
+        for root, dirs, names in os.walk(self.drive_c()):
+            for name in dirs + names:
+                found.add(os.path.relpath(os.path.join(root, name), self.prefix))
+        return found
+
+    def snapshot(self):
+        return self.registry(), self.files()
+
+    def changes(self, before):
+        """What is in the registry and the files now that was not in before,
+        Wine's own keys left out: lines to print."""
+        registry_before, files_before = before
+        lines = [f"registry ({name}): {key} {value or ''}".rstrip()
+                 for name, key, value in sorted(self.registry() - registry_before, key=str)
+                 if not WINE_OWN.search(key)]
+        lines += [f"file: {path}" for path in sorted(self.files() - files_before)]
+        return lines

@@ -1,0 +1,53 @@
+#include "stdctrls.h"
+
+TButton::TButton(TWinControl* Owner) : TWinControl(Owner, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP)
+{
+}
+
+void TButton::Click()
+{
+    if (OnClick) CallHandler([this] { OnClick(this); });
+}
+
+TLabel::TLabel(TWinControl* Owner) : TWinControl(Owner, L"STATIC", SS_LEFT | SS_NOPREFIX)
+{
+}
+
+void TLabel::SetCaption(const String& caption)
+{
+    TWinControl::SetCaption(caption);
+    AdjustBounds();
+}
+
+void TLabel::AdjustBounds()
+{
+    // Measured in the form's font at its density, stored back at 96 DPI.
+    HDC context = GetDC(Handle());
+    const HGDIOBJ previous = SelectObject(context, Form()->Font());
+    SIZE size{0, 0};
+    const std::wstring& text = caption_.Wide();
+    GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(context, &metrics);
+    SelectObject(context, previous);
+    ReleaseDC(Handle(), context);
+    const UINT dpi = Form()->Dpi();
+    bounds_.right = bounds_.left + MulDiv(size.cx, 96, static_cast<int>(dpi));
+    bounds_.bottom = bounds_.top + MulDiv(metrics.tmHeight, 96, static_cast<int>(dpi));
+    sizePixels_ = {size.cx, metrics.tmHeight};
+    Place();
+    Form()->UpdateScrollRange();
+}
+
+void TLabel::Place()
+{
+    // Its size is its text's at this density, not a scaled 96-DPI size, so
+    // that no pixel of the text is cut.
+    if (sizePixels_.cx == 0 && sizePixels_.cy == 0) {
+        TWinControl::Place();
+        return;
+    }
+    const POINT scroll = Form()->ScrollPos();
+    SetWindowPos(Handle(), nullptr, Form()->Scale(bounds_.left) - scroll.x, Form()->Scale(bounds_.top) - scroll.y,
+                 sizePixels_.cx, sizePixels_.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+
+#include "forms.h"
+
+// A push button whose click runs OnClick. With the focus, Return and keypad
+// Enter press it, as Space does.
+class TButton : public TWinControl {
+public:
+    explicit TButton(TWinControl* Owner);
+
+    std::function<void(TObject* Sender)> OnClick;
+    void Click();
+};
+
+// A line of plain text that sizes itself to its caption. Every character
+// shows as it is: "&" marks no shortcut.
+class TLabel : public TWinControl {
+public:
+    explicit TLabel(TWinControl* Owner);
+
+    void SetCaption(const String& caption);
+    // Fits the label to its caption, growing to the right from its place.
+    void AdjustBounds();
+    void Place() override;
+
+private:
+    SIZE sizePixels_{0, 0}; // measured at the form's density
+};

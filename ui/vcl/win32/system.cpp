@@ -1,0 +1,20 @@
+#include "system.h"
+
+#include <windows.h>
+
+#include "wide_text.h"
+
+String::String(const char* utf8) : text_(WideFromUtf8(utf8))
+{
+}
+
+AnsiString AnsiString::FromWide(const std::wstring& name)
+{
+    return Utf8FromWide(name);
+}
+
+bool DirectoryExists(const AnsiString& Directory)
+{
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(Directory).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
