@@ -11,12 +11,11 @@ Usage: run_installer_test.py SETUP_EXE WINDOW_TEST_EXE HOTLIST LINUX_CONVERT VER
 """
 import os
 import re
-import shutil
 import struct
 import sys
 import tempfile
 
-from shipped_programs import converter_problems, unstripped, window_problems
+from shipped_programs import converter_problems, outcome, unstripped, window_problems
 from wine_session import WineSession
 
 SETUP, DRIVER, HOTLIST, LINUX_CONVERT = (os.path.abspath(arg) for arg in sys.argv[1:5])
@@ -180,11 +179,7 @@ def main():
             print("  nothing else left in the prefix, and nothing gone")
     finally:
         session.close()
-    for problem in problems:
-        print("FAIL", problem)
-    if not problems:
-        shutil.rmtree(run_dir, ignore_errors=True)
-    return 0 if not problems else 1
+    return outcome(problems, run_dir)
 
 
 if __name__ == "__main__":

@@ -8,12 +8,11 @@ were before.
 Usage: run_zip_test.py ZIP WINDOW_TEST_EXE HOTLIST LINUX_CONVERT VERSION WORK_DIR
 """
 import os
-import shutil
 import sys
 import tempfile
 import zipfile
 
-from shipped_programs import converter_problems, unstripped, window_problems
+from shipped_programs import converter_problems, outcome, unstripped, window_problems
 from wine_session import WineSession, windows_path
 
 ZIP, DRIVER, HOTLIST, LINUX_CONVERT = (os.path.abspath(arg) for arg in sys.argv[1:5])
@@ -68,11 +67,7 @@ def main():
             print("nothing kept: the prefix and the unpacked folder are as they were")
     finally:
         session.close()
-    for problem in problems:
-        print("FAIL", problem)
-    if not problems:
-        shutil.rmtree(run_dir, ignore_errors=True)
-    return 0 if not problems else 1
+    return outcome(problems, run_dir)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ under Wine from wherever they were put. Each check returns the problems it
 found, as lines to print."""
 import os
 import re
+import shutil
 import struct
 import subprocess
 
@@ -72,3 +73,13 @@ def unstripped(path):
         if name.startswith(("/", ".debug")):
             kept.append(f"section {name}")
     return kept
+
+
+def outcome(problems, run_dir):
+    """Prints the problems and gives the exit status; the run's folder, with
+    its prefix, stays for a look only when there are some."""
+    for problem in problems:
+        print("FAIL", problem)
+    if not problems:
+        shutil.rmtree(run_dir, ignore_errors=True)
+    return 1 if problems else 0
