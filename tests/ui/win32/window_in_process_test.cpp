@@ -9,6 +9,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -41,7 +42,8 @@ std::wstring File(const std::wstring& name)
 void CheckLabel(HWND label, const std::wstring& expected, int line)
 {
     const std::wstring shown = Text(label);
-    if (shown != expected) Fail("the label shows " + Narrow(shown) + ", not " + Narrow(expected) + " (line " + std::to_string(line) + ")");
+    if (shown == expected) return;
+    Fail("the label shows " + Narrow(shown) + ", not " + Narrow(expected) + " (line " + std::to_string(line) + ")");
 }
 
 // The form's windows, taken on its own thread before the case starts.
@@ -197,8 +199,10 @@ void DroppingAFileChoosesIt()
         currentCase = std::string("DroppingAFileChoosesIt ") + c.name;
         std::filesystem::create_directories(std::filesystem::path(File(L"folder")));
         std::filesystem::create_directories(std::filesystem::path(File(longFolder)));
-        for (const wchar_t* name : {L"in.hotlist", L"Закладки & 書籤.hotlist"}) WriteFile(File(name), kHotlist);
-        WriteFile(File(longFolder + L"in.hotlist"), kHotlist);
+        for (const std::wstring& name : {std::wstring(L"in.hotlist"), std::wstring(L"Закладки & 書籤.hotlist"),
+                                         longFolder + L"in.hotlist"}) {
+            WriteFile(File(name), kHotlist);
+        }
         std::filesystem::remove(std::filesystem::path(File(L"out.html")));
         RunWindow([](TMainForm&) {}, [&](const Window& window) {
             // Windows hands drops only to a window that asked for them.
