@@ -1,11 +1,6 @@
 #include "conversion_run.h"
 
-#include <atomic>
-#include <cstdint>
-#include <exception>
 #include <memory>
-#include <new>
-#include <thread>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -14,25 +9,17 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "conversion_worker.h"
 #include "progress_window.h"
 #include "vcl/forms.h"
 
 namespace {
 
-// What the worker reports and the window's thread reads.
-struct SharedProgress {
-    static constexpr std::uint64_t kUnknown = UINT64_MAX;
-    std::atomic<std::uint64_t> read{0};
-    std::atomic<std::uint64_t> total{kUnknown};
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> done{false};
-};
-
 // Eats the window's input while the work runs, and cancels the work when the
 // window closes.
 class WindowGuard : public QObject {
 public:
-    WindowGuard(QWidget& window, SharedProgress& shared) : window_(window), shared_(shared)
+    WindowGuard(QWidget& window, ConversionWorker& worker) : window_(window), worker_(worker)
     {
         QCoreApplication::instance()->installEventFilter(this);
         window_.setCursor(Qt::BusyCursor);
@@ -44,7 +31,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close && watched == &window_) shared_.cancel = true;
+        if (event->type() == QEvent::Close && watched == &window_) worker_.Cancel();
         return IsInput(event->type()) && IsWindow(watched);
     }
 
@@ -80,52 +67,29 @@ private:
     }
 
     QWidget& window_;
-    SharedProgress& shared_;
+    ConversionWorker& worker_;
 };
 
 } // namespace
 
 ConvertResult RunConversion(TForm& window, const ConversionWork& work)
 {
-    SharedProgress shared;
-    ConvertResult result = ConvertResult::Cancelled;
-    std::exception_ptr failure;
     QEventLoop loop;
-    const WindowGuard guard(window, shared);
-
-    std::thread worker([&] {
-        const ConvertProgress progress = [&shared](std::uint64_t bytesRead, std::optional<std::uint64_t> totalBytes) {
-            shared.read = bytesRead;
-            shared.total = totalBytes.value_or(SharedProgress::kUnknown);
-            return !shared.cancel;
-        };
-        try {
-            result = work(progress);
-        } catch (const std::bad_alloc&) {
-            result = ConvertResult::NotEnoughMemory;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        shared.done = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    ConversionWorker worker(work, [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+    const WindowGuard guard(window, worker);
 
     // Shown once the work has taken a while, then kept up to date.
     std::unique_ptr<ProgressWindow> progressWindow;
     QTimer ticker;
     ticker.setInterval(100);
-    const auto showProgress = [&] {
-        const std::uint64_t total = shared.total;
-        progressWindow->ShowRead(shared.read, total == SharedProgress::kUnknown ? std::nullopt
-                                                                                : std::optional<std::uint64_t>(total));
-    };
+    const auto showProgress = [&] { progressWindow->ShowRead(worker.BytesRead(), worker.TotalBytes()); };
     QObject::connect(&ticker, &QTimer::timeout, showProgress);
     QTimer delay;
     delay.setSingleShot(true);
     delay.setInterval(kProgressDelayMs);
     QObject::connect(&delay, &QTimer::timeout, [&] {
         progressWindow = std::make_unique<ProgressWindow>(&window);
-        QObject::connect(progressWindow.get(), &ProgressWindow::CancelRequested, [&shared] { shared.cancel = true; });
+        QObject::connect(progressWindow.get(), &ProgressWindow::CancelRequested, [&worker] { worker.Cancel(); });
         progressWindow->show();
         showProgress();
         ticker.start();
@@ -134,11 +98,9 @@ ConvertResult RunConversion(TForm& window, const ConversionWork& work)
 
     loop.exec();
     // The loop also ends when the application quits: the work stops then.
-    if (!shared.done) shared.cancel = true;
-    worker.join();
+    worker.Wait();
     delay.stop();
     ticker.stop();
     if (progressWindow != nullptr) progressWindow->Finish();
-    if (failure) std::rethrow_exception(failure);
-    return result;
+    return worker.Result();
 }

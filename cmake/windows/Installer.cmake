@@ -5,15 +5,30 @@
 find_program(MAKENSIS makensis REQUIRED)
 set(VELVANE_SETUP ${CMAKE_BINARY_DIR}/velvane-${PROJECT_VERSION}-setup.exe)
 set(VELVANE_ZIP ${CMAKE_BINARY_DIR}/velvane-${PROJECT_VERSION}-windows.zip)
-set(VELVANE_EXE $<TARGET_FILE:velvane>)
-set(VELVANE_CONVERT_EXE $<TARGET_FILE:velvane-convert>)
+
+# What ships is stripped, a tenth of the size: the symbols and the debug
+# information stay in the programs of the build folder, which the tests run
+# and a debugger reads.
+if(NOT CMAKE_STRIP)
+  message(FATAL_ERROR "No strip for the Windows programs (x86_64-w64-mingw32-strip, from binutils-mingw-w64-x86-64)")
+endif()
+set(release_dir ${CMAKE_BINARY_DIR}/release)
+foreach(program velvane velvane-convert)
+  add_custom_command(OUTPUT ${release_dir}/${program}.exe
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${release_dir}
+    COMMAND ${CMAKE_STRIP} --strip-all -o ${release_dir}/${program}.exe $<TARGET_FILE:${program}>
+    DEPENDS ${program}
+    COMMENT "Stripping ${program}.exe for the downloads")
+endforeach()
+set(VELVANE_EXE ${release_dir}/velvane.exe)
+set(VELVANE_CONVERT_EXE ${release_dir}/velvane-convert.exe)
 include(${PROJECT_SOURCE_DIR}/cmake/WindowsIcon.cmake)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/velvane.nsi.in ${CMAKE_BINARY_DIR}/velvane.nsi.configured @ONLY)
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/velvane.nsi INPUT ${CMAKE_BINARY_DIR}/velvane.nsi.configured)
 
 add_custom_command(OUTPUT ${VELVANE_SETUP}
   COMMAND ${MAKENSIS} -V2 -NOCD ${CMAKE_BINARY_DIR}/velvane.nsi
-  DEPENDS ${CMAKE_BINARY_DIR}/velvane.nsi velvane velvane-convert velvane_windows_icon
+  DEPENDS ${CMAKE_BINARY_DIR}/velvane.nsi ${VELVANE_EXE} ${VELVANE_CONVERT_EXE} velvane_windows_icon
     ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
   COMMENT "Making velvane-${PROJECT_VERSION}-setup.exe")
 
@@ -21,13 +36,13 @@ set(zip_folder ${CMAKE_BINARY_DIR}/zip/velvane-${PROJECT_VERSION})
 add_custom_command(OUTPUT ${VELVANE_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/zip
   COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_folder}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:velvane> $<TARGET_FILE:velvane-convert> ${zip_folder}
+  COMMAND ${CMAKE_COMMAND} -E copy ${VELVANE_EXE} ${VELVANE_CONVERT_EXE} ${zip_folder}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${zip_folder}/LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${zip_folder}/README.md
   COMMAND ${CMAKE_COMMAND} -E rm -f ${VELVANE_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/zip
     ${CMAKE_COMMAND} -E tar cf ${VELVANE_ZIP} --format=zip velvane-${PROJECT_VERSION}
-  DEPENDS velvane velvane-convert ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+  DEPENDS ${VELVANE_EXE} ${VELVANE_CONVERT_EXE} ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
   COMMENT "Making velvane-${PROJECT_VERSION}-windows.zip")
 
 add_custom_target(windows_downloads ALL DEPENDS ${VELVANE_SETUP} ${VELVANE_ZIP})

@@ -247,6 +247,22 @@ TEST(Output, NamesInOtherScripts)
     EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"Закладки.adr", "書籤.html"}));
 }
 
+// A name of 255 characters, the most one can have, leaves no room for a
+// temporary name grown from it.
+TEST(Output, TheLongestNameIsReplacedWhole)
+{
+    TempDir dir;
+    WriteFile(dir.File("in.adr"), kHotlist);
+    const std::string name = std::string(250, 'n') + ".html";
+    WriteFile(dir.File(name), "old page");
+
+    const Outcome outcome = RunConverter({dir.File("in.adr"), dir.File(name)});
+    EXPECT_EQ(outcome.status, 0u);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(ReadFile(dir.File(name)), PageOf(kHotlist));
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"in.adr", name}));
+}
+
 TEST(Output, DevicesAreWrittenInPlace)
 {
     TempDir dir;

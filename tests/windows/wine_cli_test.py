@@ -103,7 +103,7 @@ class Interrupt(Folder):
             deadline = time.monotonic() + 60
             temporary = []
             while not temporary and time.monotonic() < deadline:
-                temporary = glob.glob(os.path.join(self.dir, ".out.html.velvane-*"))
+                temporary = glob.glob(os.path.join(self.dir, ".velvane-*"))
                 time.sleep(0.05)
             self.assertTrue(temporary, "no temporary file appeared")
             time.sleep(0.5)

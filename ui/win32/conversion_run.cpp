@@ -8,26 +8,16 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <memory>
-#include <new>
 #include <optional>
-#include <thread>
 
+#include "conversion_worker.h"
 #include "vcl/forms.h"
 
 namespace {
 
 constexpr UINT kWorkDone = WM_APP + 1;
 constexpr const wchar_t* kProgressClass = L"VelvaneProgress";
-
-struct SharedProgress {
-    static constexpr std::uint64_t kUnknown = UINT64_MAX;
-    std::atomic<std::uint64_t> read{0};
-    std::atomic<std::uint64_t> total{kUnknown};
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> done{false};
-};
 
 // A byte count as people read it: "512 bytes", "1.50 KiB", "3.20 MiB".
 std::wstring DataSize(std::uint64_t bytes)
@@ -176,42 +166,19 @@ bool IsInput(UINT message)
 
 ConvertResult RunConversion(TForm& window, const ConversionWork& work)
 {
-    SharedProgress shared;
-    ConvertResult result = ConvertResult::Cancelled;
-    std::exception_ptr failure;
     HWND form = window.Handle();
-
-    window.BeginWait(&shared.cancel);
-    std::thread worker([&] {
-        const ConvertProgress progress = [&shared](std::uint64_t bytesRead, std::optional<std::uint64_t> totalBytes) {
-            shared.read = bytesRead;
-            shared.total = totalBytes.value_or(SharedProgress::kUnknown);
-            return !shared.cancel;
-        };
-        try {
-            result = work(progress);
-        } catch (const std::bad_alloc&) {
-            result = ConvertResult::NotEnoughMemory;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        shared.done = true;
-        PostMessageW(form, kWorkDone, 0, 0);
-    });
+    ConversionWorker worker(work, [form] { PostMessageW(form, kWorkDone, 0, 0); });
+    window.BeginWait(&worker.CancelFlag());
 
     // The window keeps repainting but takes no input until the work ends;
     // after a while the progress window shows, and takes the keyboard.
     std::unique_ptr<ProgressWindow> progressWindow;
     const UINT_PTR delay = SetTimer(nullptr, 0, kProgressDelayMs, nullptr);
     UINT_PTR ticker = 0;
-    const auto showProgress = [&] {
-        const std::uint64_t total = shared.total;
-        progressWindow->ShowRead(shared.read, total == SharedProgress::kUnknown ? std::nullopt
-                                                                                : std::optional<std::uint64_t>(total));
-    };
+    const auto showProgress = [&] { progressWindow->ShowRead(worker.BytesRead(), worker.TotalBytes()); };
     std::optional<int> quitCode;
     MSG msg;
-    while (!shared.done) {
+    while (!worker.Done()) {
         if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
             quitCode = static_cast<int>(msg.wParam);
             break;
@@ -219,7 +186,7 @@ ConvertResult RunConversion(TForm& window, const ConversionWork& work)
         if (msg.hwnd == nullptr && msg.message == WM_TIMER) {
             if (msg.wParam == delay && progressWindow == nullptr) {
                 KillTimer(nullptr, delay);
-                progressWindow = std::make_unique<ProgressWindow>(window, shared.cancel);
+                progressWindow = std::make_unique<ProgressWindow>(window, worker.CancelFlag());
                 showProgress();
                 ticker = SetTimer(nullptr, 0, 100, nullptr);
             } else if (msg.wParam == ticker && progressWindow != nullptr) {
@@ -236,8 +203,7 @@ ConvertResult RunConversion(TForm& window, const ConversionWork& work)
         DispatchMessageW(&msg);
     }
     // Also ended by the application quitting: the work stops then.
-    if (!shared.done) shared.cancel = true;
-    worker.join();
+    worker.Wait();
     KillTimer(nullptr, delay);
     if (ticker != 0) KillTimer(nullptr, ticker);
     if (progressWindow != nullptr) {
@@ -246,6 +212,5 @@ ConvertResult RunConversion(TForm& window, const ConversionWork& work)
     }
     window.EndWait();
     if (quitCode) PostQuitMessage(*quitCode);
-    if (failure) std::rethrow_exception(failure);
-    return result;
+    return worker.Result();
 }

@@ -188,12 +188,13 @@ public:
     bool Create() override
     {
         // The folder is everything up to the last separator; a drive's own
-        // current folder ("C:name") ends at the colon.
+        // current folder ("C:name") ends at the colon. The temporary name is
+        // short and of its own, so that an OUTPUT name as long as a name can
+        // be still leaves room for it.
         const std::size_t cut = target_.find_last_of(L"\\/:");
         const std::wstring folder = cut == std::wstring::npos ? L"" : target_.substr(0, cut + 1);
-        const std::wstring name = target_.substr(cut == std::wstring::npos ? 0 : cut + 1);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::wstring temporary = folder + L"." + name + L".velvane-" + RandomSuffix();
+            std::wstring temporary = folder + L".velvane-" + RandomSuffix();
             std::lock_guard lock(temporaryLock);
             // Shared for deletion, so that the control handler can remove it
             // while it is open.

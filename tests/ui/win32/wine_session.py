@@ -14,11 +14,26 @@ WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
 # Keys that Wine itself rewrites whenever a program runs, whatever it does.
 WINE_OWN = re.compile(r"^\[(Software\\\\Wine\\\\|DynData|.*Perflib|System\\\\CurrentControlSet\\\\Control\\\\"
                       r"Session Manager\\\\Environment|.*Explorer\\\\Shell Folders|.*\\\\MountedDevices|Hardware\\\\|"
-                      r".*Control\\\\Class\\\\|.*\\\\Volatile Environment)", re.I)
+                      r".*Control\\\\Class\\\\|.*\\\\Volatile Environment|.*\\\\NetworkCards)", re.I)
 
 
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+C_ESCAPES = {"a": "\a", "b": "\b", "e": "\x1b", "f": "\f", "n": "\n", "r": "\r", "t": "\t", "v": "\v"}
+
+
+def unescape(text):
+    """A string as Wine's registry files escape it: a backslash before the
+    character itself, a C escape, or \\x and the code in hex."""
+    def one(match):
+        escape = match.group(1)
+        if escape.startswith("x") and len(escape) > 1:
+            return chr(int(escape[1:], 16))
+        return C_ESCAPES.get(escape, escape)
+
+    return re.sub(r"\\(x[0-9a-fA-F]{1,4}|.)", one, text)
 
 
 def start_xvfb():
@@ -128,6 +143,31 @@ class WineSession:
                         entries.add((name, key, line))
         return entries
 
+    def values(self, key):
+        """The values of a key of HKEY_LOCAL_MACHINE (a path such as
+        Software\\Vendor), by name: a string as str, a DWORD as int, any
+        other type as the registry file writes it; and its subkeys' paths."""
+        wanted = "[" + key.replace("\\", "\\\\") + "]"
+        values, subkeys = {}, set()
+        for name, entry_key, line in self.registry():
+            if name != "system.reg":
+                continue
+            if entry_key.lower().startswith(wanted[:-1].lower() + "\\\\"):
+                subkeys.add(entry_key[1:-1].replace("\\\\", "\\"))
+            if entry_key.lower() != wanted.lower() or line is None:
+                continue
+            match = re.fullmatch(r'(@|"((?:[^"\\]|\\.)*)")=(.*)', line)
+            if match is None:  # a continued line, a class: shown whole
+                values[line] = None
+                continue
+            value = match.group(3)
+            if re.fullmatch(r'"((?:[^"\\]|\\.)*)"', value):
+                value = unescape(value[1:-1])
+            elif value.startswith("dword:"):
+                value = int(value[6:], 16)
+            values["" if match.group(1) == "@" else unescape(match.group(2))] = value
+        return values, sorted(subkeys)
+
     def files(self):
         found = set()
         for root, dirs, names in os.walk(self.drive_c()):
@@ -138,12 +178,23 @@ class WineSession:
     def snapshot(self):
         return self.registry(), self.files()
 
-    def changes(self, before):
+    def changes(self, before, gone=False):
         """What is in the registry and the files now that was not in before,
-        Wine's own keys left out: lines to print."""
+        Wine's own keys left out: lines to print. With gone, also what was
+        there before and is not now, as lines that start with "gone"."""
         registry_before, files_before = before
+        registry, files = self.registry(), self.files()
         lines = [f"registry ({name}): {key} {value or ''}".rstrip()
-                 for name, key, value in sorted(self.registry() - registry_before, key=str)
+                 for name, key, value in sorted(registry - registry_before, key=str)
                  if not WINE_OWN.search(key)]
-        lines += [f"file: {path}" for path in sorted(self.files() - files_before)]
+        lines += [f"file: {path}" for path in sorted(files - files_before)]
+        if gone:
+            # A key without values is written alone only while it has no
+            # subkey either.
+            keys = {key for _, key, _ in registry}
+            lines += [f"gone from the registry ({name}): {key} {value or ''}".rstrip()
+                      for name, key, value in sorted(registry_before - registry, key=str)
+                      if not WINE_OWN.search(key) and
+                      not (value is None and any(now.startswith(key[:-1] + "\\\\") for now in keys))]
+            lines += [f"gone file: {path}" for path in sorted(files_before - files)]
         return lines
