@@ -133,14 +133,13 @@ void RunWindow(const std::function<void(TMainForm&)>& prepare, const std::functi
     Application->Initialize();
     Application->CreateForm(MainForm);
     prepare(*MainForm);
-    Window window;
-    static_cast<GuiThread&>(window) = GuiThread(GetCurrentProcessId(), GetCurrentThreadId());
-    window.form = MainForm->Handle();
-    window.outputButton = MainForm->SetOutFileButton->Handle();
-    window.convertButton = MainForm->ConvertBUtton->Handle();
-    window.helpButton = MainForm->Help->Handle();
-    window.inputLabel = MainForm->InputFileDisp->Handle();
-    window.marker = MakeMarker();
+    const Window window{{GetCurrentProcessId(), GetCurrentThreadId()},
+                        MainForm->Handle(),
+                        MainForm->SetOutFileButton->Handle(),
+                        MainForm->ConvertBUtton->Handle(),
+                        MainForm->Help->Handle(),
+                        MainForm->InputFileDisp->Handle(),
+                        MakeMarker()};
     std::thread driver([&] {
         WaitFor([&] { return IsWindowVisible(window.form); });
         drive(window);
