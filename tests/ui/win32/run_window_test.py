@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """The window's cases under Wine, run from Linux (never under the emulator):
-a private X server, a fresh Wine prefix for this run alone, window_test.exe
-driving velvane.exe there, and then the prefix's registry and files compared
-with how they were before: the window keeps nothing.
+a private X server, a fresh Wine prefix for this run alone, a test program
+there (driving velvane.exe, given with --program, or the window in its own
+process), and then the prefix's registry and files compared with how they
+were before: the window keeps nothing. The test program is given
+[PROGRAM] WORK_FOLDER FIFO [CASE,...].
 
-Usage: run_window_test.py VELVANE_EXE WINDOW_TEST_EXE WORK_DIR [CASE,...]
+Usage: run_window_test.py WORK_DIR TEST_EXE [--program VELVANE_EXE] [CASE,...]
 """
+import argparse
 import os
 import shutil
 import sys
@@ -13,8 +16,16 @@ import tempfile
 
 from wine_session import WineSession, windows_path
 
-VELVANE, DRIVER, WORK_DIR = (os.path.abspath(arg) for arg in sys.argv[1:4])
-CASES = sys.argv[4:5]
+parser = argparse.ArgumentParser()
+parser.add_argument("work_dir")
+parser.add_argument("test")
+parser.add_argument("--program")
+parser.add_argument("cases", nargs="?")
+ARGS = parser.parse_args()
+WORK_DIR = os.path.abspath(ARGS.work_dir)
+DRIVER = os.path.abspath(ARGS.test)
+PROGRAM = [windows_path(ARGS.program)] if ARGS.program else []
+CASES = [ARGS.cases] if ARGS.cases else []
 
 
 def main():
@@ -29,7 +40,7 @@ def main():
     ok = False
     try:
         before = session.snapshot()
-        status, _ = session.run(DRIVER, windows_path(VELVANE), windows_path(work), windows_path(fifo), *CASES,
+        status, _ = session.run(DRIVER, *PROGRAM, windows_path(work), windows_path(fifo), *CASES,
                                 timeout=540, echo=True)
         session.settle()
         kept = session.changes(before)

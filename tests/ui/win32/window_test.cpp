@@ -7,167 +7,22 @@
 #include <windows.h>
 
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "page_text.h"
+#include "window_probe.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kTimeout = std::chrono::seconds(30);
 
 std::wstring program;
 std::wstring work;
 std::wstring fifo; // a FIFO outside work, and FIFO + "2", for an input that comes slowly
-int failures = 0;
-std::string currentCase;
-
-std::string Narrow(const std::wstring& wide)
-{
-    if (wide.empty()) return {};
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr,
-                        nullptr);
-    return utf8;
-}
-
-void Fail(const std::string& what)
-{
-    std::printf("FAIL %s: %s\n", currentCase.c_str(), what.c_str());
-    std::fflush(stdout);
-    ++failures;
-}
-
-#define CHECK(condition)                                                                                               \
-    do {                                                                                                               \
-        if (!(condition)) Fail(#condition " (line " + std::to_string(__LINE__) + ")");                                 \
-    } while (0)
-
-template <class T, class U>
-void CheckEqual(const T& actual, const U& expected, const char* what, int line)
-{
-    if (actual == expected) return;
-    std::ostringstream text;
-    text << what << " (line " << line << ")";
-    Fail(text.str());
-}
-#define CHECK_EQ(actual, expected) CheckEqual((actual), (expected), #actual " == " #expected, __LINE__)
-
-// Polls until found returns something, or the time is up.
-template <class Find>
-auto WaitFor(Find find) -> decltype(find())
-{
-    const auto end = Clock::now() + kTimeout;
-    for (;;) {
-        auto found = find();
-        if (found || Clock::now() > end) return found;
-        Sleep(10);
-    }
-}
-
-// A window's text, as the window itself gives it (GetWindowText gives only
-// the caption stored by Windows for another process's window).
-std::wstring Text(HWND window)
-{
-    DWORD_PTR length = 0;
-    SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 5000, &length);
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, 5000,
-                        &copied);
-    text.resize(copied);
-    return text;
-}
-
-std::wstring ClassOf(HWND window)
-{
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
-std::vector<HWND> Children(HWND parent)
-{
-    std::vector<HWND> children;
-    EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM list) {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&children));
-    return children;
-}
-
-// The visible top-level windows of a process, of a class.
-std::vector<HWND> TopLevel(DWORD process, const wchar_t* windowClass)
-{
-    struct Search {
-        DWORD process;
-        const wchar_t* windowClass;
-        std::vector<HWND> found;
-    } search{process, windowClass, {}};
-    EnumWindows(
-        [](HWND window, LPARAM data) {
-            auto& s = *reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == s.process && IsWindowVisible(window) && ClassOf(window) == s.windowClass) {
-                s.found.push_back(window);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// A file's bytes, read with every kind of sharing: a reader that refused to
-// share deletion would collide with the handle that renames a finished page
-// into place (Windows and Wine keep it open a moment after the new name
-// shows), and would keep the next page from replacing this one.
-std::string ReadFile(const std::wstring& path)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        Fail("cannot open " + Narrow(path) + ": error " + std::to_string(GetLastError()));
-        return {};
-    }
-    std::string bytes;
-    char block[65536];
-    DWORD got = 0;
-    while (::ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) bytes.append(block, got);
-    CloseHandle(file);
-    return bytes;
-}
-
-// Waits until the file at path has size bytes, without opening it: an open
-// file could not be replaced meanwhile.
-bool WaitForSize(const std::wstring& path, std::size_t size)
-{
-    return WaitFor([&] {
-        WIN32_FILE_ATTRIBUTE_DATA data{};
-        return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
-               (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow) == size;
-    });
-}
-
-void WriteFile(const std::wstring& path, const std::string& bytes)
-{
-    std::ofstream(std::filesystem::path(path), std::ios::binary) << bytes;
-}
 
 RECT ClientPlace(HWND control)
 {
@@ -177,17 +32,8 @@ RECT ClientPlace(HWND control)
     return place;
 }
 
-// What a message box showed.
-struct Message {
-    std::wstring title;
-    std::wstring text;
-    std::vector<std::wstring> buttons;
-    bool icon = false;
-    bool oneLine = false;
-};
-
 // The window under test: one run of velvane.exe.
-class Velvane {
+class Velvane : public GuiThread {
 public:
     Velvane()
     {
@@ -211,6 +57,7 @@ public:
             Fail("cannot start " + Narrow(program) + ": error " + std::to_string(error));
             return;
         }
+        SetThread(process_.dwProcessId, process_.dwThreadId);
         form_ = WaitFor([&]() -> HWND {
             auto forms = TopLevel(process_.dwProcessId, L"VelvaneForm");
             return forms.empty() ? nullptr : forms.front();
@@ -255,22 +102,8 @@ public:
     }
     HWND InputLabel() const { return inputLabel_; }
     HWND OutputLabel() const { return outputLabel_; }
-    HWND Focus() const
-    {
-        GUITHREADINFO info{};
-        info.cbSize = sizeof info;
-        GetGUIThreadInfo(process_.dwThreadId, &info);
-        return info.hwndFocus;
-    }
-
-    // Waits until the window's thread is back in a message loop: whatever a
-    // handler would show is shown by then.
-    void Settle() const
-    {
-        DWORD_PTR ignored;
-        SendMessageTimeoutW(form_, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &ignored);
-    }
-    void Click(HWND button) const { PostMessageW(button, BM_CLICK, 0, 0); }
+    void Settle() const { ::Settle(form_); }
+    void Click(HWND button) const { ::Click(button); }
     void Key(UINT key) const
     {
         // To the control with the focus, once one has it again after a
@@ -279,81 +112,6 @@ public:
         PostMessageW(focus, WM_KEYDOWN, key, 1);
         PostMessageW(focus, WM_KEYUP, key, 1 | (1u << 30) | (1u << 31));
     }
-
-    // The open file dialog or message box, once it shows.
-    HWND WaitForDialog() const
-    {
-        return WaitFor([&]() -> HWND {
-            auto dialogs = TopLevel(process_.dwProcessId, L"#32770");
-            return dialogs.empty() ? nullptr : dialogs.front();
-        });
-    }
-    bool DialogOpen() const { return !TopLevel(process_.dwProcessId, L"#32770").empty(); }
-    bool WaitUntilNoDialog() const
-    {
-        return WaitFor([&] { return !DialogOpen(); });
-    }
-
-    // Answers the file dialog that shows: the path typed into its name box
-    // and OK, or Cancel.
-    bool AnswerFileDialog(const std::optional<std::wstring>& path, std::wstring* offered = nullptr) const
-    {
-        HWND dialog = WaitForDialog();
-        if (dialog == nullptr) return false;
-        HWND name = WaitFor([&] {
-            HWND box = GetDlgItem(dialog, 0x47c); // the name box of the Explorer-style dialog
-            return box != nullptr ? box : GetDlgItem(dialog, 0x480);
-        });
-        if (name == nullptr) return false;
-        if (offered != nullptr) {
-            // The dialog fills its name box once it has listed its folder.
-            const auto end = Clock::now() + std::chrono::seconds(3);
-            while ((*offered = Text(name)).empty() && Clock::now() < end) Sleep(10);
-        }
-        if (path) {
-            SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path->c_str()));
-            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-        } else {
-            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
-        }
-        return WaitUntilNoDialog();
-    }
-
-    // Reads the message box that shows and closes it with Escape.
-    std::optional<Message> ReadMessage() const
-    {
-        HWND box = WaitForDialog();
-        if (box == nullptr) return std::nullopt;
-        Message message;
-        message.title = Text(box);
-        HWND text = GetDlgItem(box, 0xffff);
-        if (text == nullptr) return std::nullopt;
-        message.text = Text(text);
-        for (HWND child : Children(box)) {
-            if (!IsWindowVisible(child)) continue;
-            if (ClassOf(child) == L"Button") message.buttons.push_back(Text(child));
-            if (ClassOf(child) == L"Static" && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-                message.icon = SendMessageW(child, STM_GETICON, 0, 0) != 0;
-            }
-        }
-        // One line: the text's box is no taller than one line of its font.
-        HDC context = GetDC(text);
-        const HGDIOBJ previous = SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)));
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(context, &metrics);
-        SelectObject(context, previous);
-        ReleaseDC(text, context);
-        RECT place;
-        GetClientRect(text, &place);
-        message.oneLine = place.bottom < 2 * metrics.tmHeight;
-        // Escape closes it.
-        PostMessageW(Focus(), WM_KEYDOWN, VK_ESCAPE, 1);
-        if (!WaitUntilNoDialog()) Fail("Escape did not close the message box");
-        return message;
-    }
-
     std::wstring Title() const { return L"velvane"; }
 
 private:
@@ -657,14 +415,6 @@ void SlowConversionCancels(bool byClosing)
     CHECK(ReadFile(File(L"out.html")) == "an older page");
 }
 
-void ClearWork()
-{
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(work), ignored)) {
-        std::filesystem::remove_all(entry.path(), ignored);
-    }
-}
-
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -676,7 +426,7 @@ int wmain(int argc, wchar_t** argv)
     program = argv[1];
     work = argv[2];
     fifo = argv[3];
-    const std::pair<const char*, std::function<void()>> cases[] = {
+    const std::vector<TestCase> cases = {
         {"StartsWithItsStoredLayout", StartsWithItsStoredLayout},
         {"FocusStartsOnInputFileAndTabsThroughTheButtons", FocusStartsOnInputFileAndTabsThroughTheButtons},
         {"KeysPressTheFocusedButton", KeysPressTheFocusedButton},
@@ -688,18 +438,5 @@ int wmain(int argc, wchar_t** argv)
         {"CancelStopsTheConversion", [] { SlowConversionCancels(false); }},
         {"ClosingCancelsTheConversion", [] { SlowConversionCancels(true); }},
     };
-    int failed = 0;
-    for (const auto& [name, run] : cases) {
-        if (argc == 5 && Narrow(argv[4]).find(name) == std::string::npos) continue;
-        ClearWork();
-        currentCase = name;
-        const int before = failures;
-        run();
-        std::printf("%s %s\n", failures == before ? "ok  " : "FAILED", name);
-        std::fflush(stdout);
-        if (failures != before) ++failed;
-    }
-    ClearWork();
-    std::printf("%d of %zu cases failed\n", failed, std::size(cases));
-    return failed == 0 ? 0 : 1;
+    return RunCases(cases, work, argc == 5 ? std::optional(Narrow(argv[4])) : std::nullopt);
 }

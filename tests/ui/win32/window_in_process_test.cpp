@@ -1,0 +1,308 @@
+// The window's tests on Windows that need its own process (run under Wine):
+// a dropped file, whose HDROP is memory of the process it is dropped on,
+// and a handler that throws. Each case runs the real form and handlers as
+// the program's entry runs them, on this process's main thread, and drives
+// them from a thread of its own through the windows' messages.
+//
+// Usage: window_in_process_test.exe WORK_FOLDER FIFO [CASE]
+#include <windows.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "main.h"
+#include "page_text.h"
+#include "window_probe.h"
+
+namespace {
+
+std::wstring work;
+std::wstring fifo; // a FIFO outside work, for an input that comes slowly
+
+const std::string kHotlist = "#FOLDER\n\tNAME=News\n#URL\n\tNAME=Paper\n\tURL=http://paper.example/\n-\n";
+const std::string kPage =
+    page::Page(page::Folder("News") + page::Link("http://paper.example/", "Paper") + page::kListEnd);
+// Message boxes are captioned with the executable's name.
+const std::wstring kTitle = L"window_in_process_test";
+
+std::wstring File(const std::wstring& name)
+{
+    return work + L"\\" + name;
+}
+
+void CheckLabel(HWND label, const std::wstring& expected, int line)
+{
+    const std::wstring shown = Text(label);
+    if (shown == expected) return;
+    Fail("the label shows " + Narrow(shown) + ", not " + Narrow(expected) + " (line " + std::to_string(line) + ")");
+}
+
+// The form's windows, taken on its own thread before the case starts.
+struct Window : GuiThread {
+    HWND form;
+    HWND outputButton;
+    HWND convertButton;
+    HWND helpButton;
+    HWND inputLabel;
+    HWND marker;
+};
+
+// A drop of files as the shell hands it over: DROPFILES with the wide names,
+// each ended by a NUL and the list by another, in memory that the receiver
+// frees with DragFinish.
+HDROP MakeDrop(const std::vector<std::wstring>& names)
+{
+    std::wstring list;
+    for (const std::wstring& name : names) list += name + L'\0';
+    list += L'\0';
+    const std::size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->pt = {300, 40};
+    drop->fNC = FALSE;
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+// A window of the form's thread that notes the marks posted to it. A thread
+// takes its posted messages in order, so a mark's coming shows that what was
+// posted before it has been dealt with. (A message sent to the form shows
+// nothing of the kind: it is answered ahead of posted ones, and from any
+// wait of the thread.)
+constexpr UINT kMark = WM_APP + 7;
+std::atomic<unsigned> lastMark{0};
+
+LRESULT CALLBACK MarkerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kMark) {
+        lastMark = static_cast<unsigned>(wParam);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND MakeMarker()
+{
+    static const bool registered = [] {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = MarkerProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"VelvaneTestMarker";
+        return RegisterClassW(&windowClass) != 0;
+    }();
+    (void)registered;
+    return CreateWindowExW(0, L"VelvaneTestMarker", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+// Waits until the form's thread has dealt with everything posted to it.
+void Flush(const Window& window)
+{
+    static unsigned marks = 0;
+    const unsigned mark = ++marks;
+    PostMessageW(window.marker, kMark, mark, 0);
+    if (!WaitFor([&] { return lastMark == mark; })) Fail("the window's thread did not take a posted message");
+}
+
+// Drops files on the form as the shell does, by posting the drop, and waits
+// until the form has dealt with it.
+void Drop(const Window& window, const std::vector<std::wstring>& paths)
+{
+    PostMessageW(window.form, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
+    Flush(window);
+}
+
+// Runs the program's form as its entry does, with prepare applied to the
+// form before it shows, and drive run on a thread of its own meanwhile; then
+// closes the form, which ends the run.
+void RunWindow(const std::function<void(TMainForm&)>& prepare, const std::function<void(const Window&)>& drive)
+{
+    TApplication application;
+    Application->Initialize();
+    Application->CreateForm(MainForm);
+    prepare(*MainForm);
+    const Window window{{GetCurrentProcessId(), GetCurrentThreadId()},
+                        MainForm->Handle(),
+                        MainForm->SetOutFileButton->Handle(),
+                        MainForm->ConvertBUtton->Handle(),
+                        MainForm->Help->Handle(),
+                        MainForm->InputFileDisp->Handle(),
+                        MakeMarker()};
+    std::thread driver([&] {
+        WaitFor([&] { return IsWindowVisible(window.form); });
+        drive(window);
+        Settle(window.form);
+        if (window.DialogOpen()) {
+            Fail("a dialog was left open");
+            for (HWND dialog : TopLevel(window.ProcessId(), L"#32770")) PostMessageW(dialog, WM_CLOSE, 0, 0);
+        }
+        PostMessageW(window.form, WM_CLOSE, 0, 0);
+    });
+    CHECK_EQ(Application->Run(), 0);
+    driver.join();
+    DestroyWindow(window.marker);
+    MainForm = nullptr;
+}
+
+void ChooseOutput(const Window& window, const std::wstring& path)
+{
+    Click(window.outputButton);
+    CHECK(window.AnswerFileDialog(path));
+    Settle(window.form);
+}
+
+// Convert with no input gives its own message.
+void CheckConvertSaysInputCannotOpen(const Window& window)
+{
+    Click(window.convertButton);
+    const std::optional<Message> message = window.ReadMessage();
+    CHECK(message.has_value());
+    if (!message) return;
+    CHECK(message->text == L"Can not open input file");
+    CHECK(message->title == kTitle);
+    CHECK(message->buttons == std::vector<std::wstring>{L"OK"});
+}
+
+// Dropped from a file manager: one file is chosen as input, as the Input
+// File dialog chooses it, and read by the next conversion; anything else is
+// left alone.
+void DroppingAFileChoosesIt()
+{
+    std::wstring longFolder;
+    for (wchar_t letter = L'a'; letter < L'e'; ++letter) longFolder += std::wstring(70, letter) + L"\\";
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> dropped; // in work
+        std::optional<std::wstring> chosen;
+    };
+    const Case cases[] = {
+        {"one file", {L"in.hotlist"}, L"in.hotlist"},
+        {"a name in other scripts", {L"Закладки & 書籤.hotlist"}, L"Закладки & 書籤.hotlist"},
+        {"a path past 260 characters", {longFolder + L"in.hotlist"}, longFolder + L"in.hotlist"},
+        {"two files", {L"in.hotlist", L"Закладки & 書籤.hotlist"}, std::nullopt},
+        {"a folder", {L"folder"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        currentCase = std::string("DroppingAFileChoosesIt ") + c.name;
+        std::filesystem::create_directories(std::filesystem::path(File(L"folder")));
+        std::filesystem::create_directories(std::filesystem::path(File(longFolder)));
+        for (const std::wstring& name : {std::wstring(L"in.hotlist"), std::wstring(L"Закладки & 書籤.hotlist"),
+                                         longFolder + L"in.hotlist"}) {
+            WriteFile(File(name), kHotlist);
+        }
+        std::filesystem::remove(std::filesystem::path(File(L"out.html")));
+        RunWindow([](TMainForm&) {}, [&](const Window& window) {
+            // Windows hands drops only to a window that asked for them.
+            CHECK((GetWindowLongW(window.form, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0);
+            ChooseOutput(window, File(L"out.html"));
+            std::vector<std::wstring> paths;
+            for (const std::wstring& name : c.dropped) paths.push_back(File(name));
+            Drop(window, paths);
+            if (c.chosen) {
+                CheckLabel(window.inputLabel, File(*c.chosen), __LINE__);
+                Click(window.convertButton);
+                CHECK(WaitForSize(File(L"out.html"), kPage.size()));
+                CHECK(ReadFile(File(L"out.html")) == kPage); // read from the very file dropped
+                Settle(window.form);
+                CHECK(!window.DialogOpen());
+            } else {
+                CheckLabel(window.inputLabel, L"---", __LINE__);
+                CheckConvertSaysInputCannotOpen(window);
+                CHECK(!std::filesystem::exists(std::filesystem::path(File(L"out.html"))));
+            }
+        });
+    }
+}
+
+// While a conversion runs, the window takes no input: a drop, posted or
+// sent, is let go of and does not choose its file, then or afterwards.
+void DropDuringAConversionIsIgnored()
+{
+    WriteFile(File(L"in.hotlist"), kHotlist);
+    RunWindow([](TMainForm&) {}, [&](const Window& window) {
+        ChooseOutput(window, File(L"out.html"));
+        Drop(window, {fifo});
+        CheckLabel(window.inputLabel, fifo, __LINE__);
+        // Under Wine, opening a FIFO never waits for its other end, and a
+        // read finds the end of the input while no writer holds it open: the
+        // writing end is held, read and write, from before the conversion
+        // starts, so that the conversion waits for data.
+        const HANDLE feed = CreateFileW(fifo.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+        if (feed == INVALID_HANDLE_VALUE) {
+            Fail("cannot open the FIFO: error " + std::to_string(GetLastError()));
+            return;
+        }
+        Click(window.convertButton);
+        const std::string records = "#URL\n\tNAME=Slow\n\tURL=http://slow.example/\n";
+        DWORD written = 0;
+        ::WriteFile(feed, records.data(), static_cast<DWORD>(records.size()), &written, nullptr);
+        HWND progress = WaitFor([&]() -> HWND {
+            auto found = TopLevel(window.ProcessId(), L"VelvaneProgress");
+            return found.empty() ? nullptr : found.front();
+        });
+        CHECK(progress != nullptr);
+        Drop(window, {File(L"in.hotlist")});
+        DWORD_PTR ignored;
+        SendMessageTimeoutW(window.form, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({File(L"in.hotlist")})), 0,
+                            SMTO_NORMAL, 20000, &ignored);
+        CloseHandle(feed); // the end of the input
+        CHECK(WaitFor([&] { return !IsWindow(progress); }));
+        Settle(window.form);
+        CheckLabel(window.inputLabel, fifo, __LINE__);
+        CHECK(ReadFile(File(L"out.html")) == page::Page(page::Link("http://slow.example/", "Slow")));
+    });
+}
+
+// A handler that throws shows the exception in a message box, and the
+// window goes on.
+void ExceptionFromAHandlerIsShownAndTheWindowRuns()
+{
+    const auto throwing = [](TMainForm& form) {
+        form.Help->OnClick = [](TObject*) { throw std::runtime_error("the handler failed"); };
+    };
+    RunWindow(throwing, [](const Window& window) {
+        Click(window.helpButton);
+        const std::optional<Message> message = window.ReadMessage();
+        CHECK(message.has_value());
+        if (message) {
+            CHECK(message->text == L"the handler failed");
+            CHECK(message->title == kTitle);
+            CHECK(message->buttons == std::vector<std::wstring>{L"OK"});
+            CHECK(message->icon);
+        }
+        Settle(window.form);
+        CHECK(!window.DialogOpen());
+        CheckConvertSaysInputCannotOpen(window);
+    });
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: window_in_process_test WORK_FOLDER FIFO [CASE]\n");
+        return 2;
+    }
+    work = argv[1];
+    fifo = argv[2];
+    const std::vector<TestCase> cases = {
+        {"DroppingAFileChoosesIt", DroppingAFileChoosesIt},
+        {"DropDuringAConversionIsIgnored", DropDuringAConversionIsIgnored},
+        {"ExceptionFromAHandlerIsShownAndTheWindowRuns", ExceptionFromAHandlerIsShownAndTheWindowRuns},
+    };
+    return RunCases(cases, work, argc == 4 ? std::optional(Narrow(argv[3])) : std::nullopt);
+}

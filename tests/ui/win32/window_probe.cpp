@@ -1,0 +1,229 @@
+#include "window_probe.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+int failures = 0;
+std::string currentCase;
+
+std::string Narrow(const std::wstring& wide)
+{
+    if (wide.empty()) return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr,
+                        nullptr);
+    return utf8;
+}
+
+void Fail(const std::string& what)
+{
+    std::printf("FAIL %s: %s\n", currentCase.c_str(), what.c_str());
+    std::fflush(stdout);
+    ++failures;
+}
+
+std::wstring Text(HWND window)
+{
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 5000, &length);
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, 5000,
+                        &copied);
+    text.resize(copied);
+    return text;
+}
+
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+std::vector<HWND> Children(HWND parent)
+{
+    std::vector<HWND> children;
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    return children;
+}
+
+std::vector<HWND> TopLevel(DWORD process, const wchar_t* windowClass)
+{
+    struct Search {
+        DWORD process;
+        const wchar_t* windowClass;
+        std::vector<HWND> found;
+    } search{process, windowClass, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) {
+            auto& s = *reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == s.process && IsWindowVisible(window) && ClassOf(window) == s.windowClass) {
+                s.found.push_back(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void Settle(HWND window)
+{
+    DWORD_PTR ignored;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &ignored);
+}
+
+std::string ReadFile(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        Fail("cannot open " + Narrow(path) + ": error " + std::to_string(GetLastError()));
+        return {};
+    }
+    std::string bytes;
+    char block[65536];
+    DWORD got = 0;
+    while (::ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) bytes.append(block, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+bool WaitForSize(const std::wstring& path, std::size_t size)
+{
+    return WaitFor([&] {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+               (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow) == size;
+    });
+}
+
+void WriteFile(const std::wstring& path, const std::string& bytes)
+{
+    std::ofstream(std::filesystem::path(path), std::ios::binary) << bytes;
+}
+
+HWND GuiThread::Focus() const
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(thread_, &info);
+    return info.hwndFocus;
+}
+
+HWND GuiThread::WaitForDialog() const
+{
+    return WaitFor([&]() -> HWND {
+        auto dialogs = TopLevel(process_, L"#32770");
+        return dialogs.empty() ? nullptr : dialogs.front();
+    });
+}
+
+bool GuiThread::DialogOpen() const
+{
+    return !TopLevel(process_, L"#32770").empty();
+}
+
+bool GuiThread::WaitUntilNoDialog() const
+{
+    return WaitFor([&] { return !DialogOpen(); });
+}
+
+bool GuiThread::AnswerFileDialog(const std::optional<std::wstring>& path, std::wstring* offered) const
+{
+    HWND dialog = WaitForDialog();
+    if (dialog == nullptr) return false;
+    HWND name = WaitFor([&] {
+        HWND box = GetDlgItem(dialog, 0x47c); // the name box of the Explorer-style dialog
+        return box != nullptr ? box : GetDlgItem(dialog, 0x480);
+    });
+    if (name == nullptr) return false;
+    if (offered != nullptr) {
+        // The dialog fills its name box once it has listed its folder.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while ((*offered = Text(name)).empty() && std::chrono::steady_clock::now() < end) Sleep(10);
+    }
+    if (path) {
+        SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path->c_str()));
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    } else {
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+    }
+    return WaitUntilNoDialog();
+}
+
+std::optional<Message> GuiThread::ReadMessage() const
+{
+    HWND box = WaitForDialog();
+    if (box == nullptr) return std::nullopt;
+    Message message;
+    message.title = Text(box);
+    HWND text = GetDlgItem(box, 0xffff);
+    if (text == nullptr) return std::nullopt;
+    message.text = Text(text);
+    for (HWND child : Children(box)) {
+        if (!IsWindowVisible(child)) continue;
+        if (ClassOf(child) == L"Button") message.buttons.push_back(Text(child));
+        if (ClassOf(child) == L"Static" && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            message.icon = SendMessageW(child, STM_GETICON, 0, 0) != 0;
+        }
+    }
+    // One line: the text's box is no taller than one line of its font.
+    HDC context = GetDC(text);
+    const HGDIOBJ previous = SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(context, &metrics);
+    SelectObject(context, previous);
+    ReleaseDC(text, context);
+    RECT place;
+    GetClientRect(text, &place);
+    message.oneLine = place.bottom < 2 * metrics.tmHeight;
+    // Escape closes it.
+    PostMessageW(Focus(), WM_KEYDOWN, VK_ESCAPE, 1);
+    if (!WaitUntilNoDialog()) Fail("Escape did not close the message box");
+    return message;
+}
+
+namespace {
+
+void ClearWork(const std::wstring& work)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(work), ignored)) {
+        std::filesystem::remove_all(entry.path(), ignored);
+    }
+}
+
+} // namespace
+
+int RunCases(const std::vector<TestCase>& cases, const std::wstring& work, const std::optional<std::string>& only)
+{
+    int failed = 0;
+    for (const auto& [name, run] : cases) {
+        if (only && only->find(name) == std::string::npos) continue;
+        ClearWork(work);
+        currentCase = name;
+        const int before = failures;
+        run();
+        std::printf("%s %s\n", failures == before ? "ok  " : "FAILED", name);
+        std::fflush(stdout);
+        if (failures != before) ++failed;
+    }
+    ClearWork(work);
+    std::printf("%d of %zu cases failed\n", failed, cases.size());
+    return failed == 0 ? 0 : 1;
+}
