@@ -1,7 +1,5 @@
 #include "forms.h"
 
-#include <stdexcept>
-
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -226,23 +224,3 @@ void TApplication::ShowException(const std::exception& exception)
     box.exec();
 }
 
-void TApplication::HandleException()
-{
-    try {
-        throw;
-    } catch (const std::exception& exception) {
-        ShowException(exception);
-    } catch (...) {
-        ShowException(std::runtime_error("Unknown exception"));
-    }
-}
-
-void CallHandler(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (...) {
-        if (Application == nullptr) throw;
-        Application->HandleException();
-    }
-}

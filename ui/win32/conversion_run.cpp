@@ -156,10 +156,12 @@ private:
     bool cancelled_ = false;
 };
 
+// Keys and the mouse; a dropped file goes on to the form, which lets it go
+// while it waits.
 bool IsInput(UINT message)
 {
     return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
-           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_DROPFILES;
+           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
 }
 
 } // namespace
@@ -194,10 +196,7 @@ ConvertResult RunConversion(TForm& window, const ConversionWork& work)
             }
             continue;
         }
-        if (IsInput(msg.message) && msg.hwnd != nullptr && GetAncestor(msg.hwnd, GA_ROOT) == form) {
-            if (msg.message == WM_DROPFILES) DragFinish(reinterpret_cast<HDROP>(msg.wParam));
-            continue;
-        }
+        if (IsInput(msg.message) && msg.hwnd != nullptr && GetAncestor(msg.hwnd, GA_ROOT) == form) continue;
         if (TApplication::PreTranslateMessage(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);

@@ -511,27 +511,6 @@ void TApplication::ShowException(const std::exception& exception)
     MessageBoxW(MessageOwner(), String(exception.what()).c_str(), Title().c_str(), MB_OK | MB_ICONERROR);
 }
 
-void TApplication::HandleException()
-{
-    try {
-        throw;
-    } catch (const std::exception& exception) {
-        ShowException(exception);
-    } catch (...) {
-        ShowException(std::runtime_error("Unknown exception"));
-    }
-}
-
-void CallHandler(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (...) {
-        if (Application == nullptr) throw;
-        Application->HandleException();
-    }
-}
-
 void ShowMessage(const String& Msg)
 {
     const String title = Application != nullptr ? Application->Title() : String();
