@@ -1,0 +1,136 @@
+// The progress window of a long conversion on Win32, a window of its own
+// class drawn with the system's controls.
+#include "progress_window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "vcl/forms.h"
+
+namespace {
+
+constexpr const wchar_t* kProgressClass = L"VelvaneProgress";
+
+// A byte count as people read it: "512 bytes", "1.50 KiB", "3.20 MiB".
+std::wstring DataSize(std::uint64_t bytes)
+{
+    wchar_t text[64];
+    if (bytes < 1024) {
+        std::swprintf(text, 64, L"%llu bytes", static_cast<unsigned long long>(bytes));
+        return text;
+    }
+    const wchar_t* units[] = {L"KiB", L"MiB", L"GiB", L"TiB"};
+    double value = static_cast<double>(bytes) / 1024;
+    int unit = 0;
+    while (value >= 1024 && unit < 3) {
+        value /= 1024;
+        ++unit;
+    }
+    std::swprintf(text, 64, L"%.2f %ls", value, units[unit]);
+    return text;
+}
+
+} // namespace
+
+ProgressWindow::ProgressWindow(TForm& owner, std::atomic<bool>& cancel) : cancel_(cancel)
+{
+    static const bool registered = [] {
+        INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&controls);
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = &ProgressWindow::WindowProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = kProgressClass;
+        return RegisterClassExW(&windowClass) != 0;
+    }();
+    (void)registered;
+    const UINT dpi = owner.Dpi();
+    const auto scale = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    RECT outer{0, 0, scale(360), scale(100)};
+    AdjustWindowRectExForDpi(&outer, style, FALSE, WS_EX_DLGMODALFRAME, dpi);
+    const int width = outer.right - outer.left;
+    const int height = outer.bottom - outer.top;
+    RECT place;
+    GetWindowRect(owner.Handle(), &place);
+    const String title = Application != nullptr ? Application->Title() : String();
+    window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kProgressClass, title.c_str(), style,
+                              place.left + (place.right - place.left - width) / 2,
+                              place.top + (place.bottom - place.top - height) / 2, width, height, owner.Handle(),
+                              nullptr, GetModuleHandleW(nullptr), this);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
+    font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+    const auto control = [&](const wchar_t* kind, DWORD controlStyle, int x, int y, int w, int h, int id) {
+        HWND child = CreateWindowExW(0, kind, L"", WS_CHILD | WS_VISIBLE | controlStyle, scale(x), scale(y),
+                                     scale(w), scale(h), window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                     GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        return child;
+    };
+    text_ = control(L"STATIC", SS_LEFT | SS_NOPREFIX, 12, 10, 336, 20, 0);
+    bar_ = control(PROGRESS_CLASSW, 0, 12, 36, 336, 18, 0);
+    cancelButton_ = control(L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 273, 64, 75, 25, IDCANCEL);
+    SetWindowTextW(cancelButton_, L"Cancel");
+    ShowRead(0, std::nullopt);
+    ShowWindow(window_, SW_SHOW);
+    SetFocus(cancelButton_);
+}
+
+ProgressWindow::~ProgressWindow()
+{
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+    DeleteObject(font_);
+}
+
+void ProgressWindow::ShowRead(std::uint64_t bytesRead, std::optional<std::uint64_t> totalBytes)
+{
+    if (cancelled_) return;
+    std::wstring text;
+    if (totalBytes && *totalBytes > 0) {
+        SetWindowLongPtrW(bar_, GWL_STYLE, GetWindowLongPtrW(bar_, GWL_STYLE) & ~PBS_MARQUEE);
+        SendMessageW(bar_, PBM_SETRANGE32, 0, 100);
+        SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(std::min(bytesRead, *totalBytes) * 100 / *totalBytes), 0);
+        text = L"Converting: " + DataSize(bytesRead) + L" of " + DataSize(*totalBytes) + L" read";
+    } else {
+        // Moving, without a share to show.
+        SetWindowLongPtrW(bar_, GWL_STYLE, GetWindowLongPtrW(bar_, GWL_STYLE) | PBS_MARQUEE);
+        SendMessageW(bar_, PBM_SETMARQUEE, TRUE, 0);
+        text = L"Converting: " + DataSize(bytesRead) + L" read";
+    }
+    SetWindowTextW(text_, text.c_str());
+}
+
+void ProgressWindow::Cancel()
+{
+    if (cancelled_) return;
+    cancelled_ = true;
+    EnableWindow(cancelButton_, FALSE);
+    SetWindowTextW(text_, L"Cancelling");
+    cancel_ = true;
+}
+
+LRESULT CALLBACK ProgressWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self != nullptr) {
+        // Cancel, Escape (the dialog manager's IDCANCEL) and the close box.
+        if ((message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) || message == WM_CLOSE) {
+            self->Cancel();
+            return 0;
+        }
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
