@@ -9,6 +9,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -49,10 +50,12 @@ void CheckLabel(HWND label, const std::wstring& expected, int line)
 // The form's windows, taken on its own thread before the case starts.
 struct Window : GuiThread {
     HWND form;
+    HWND inputButton;
     HWND outputButton;
     HWND convertButton;
     HWND helpButton;
     HWND inputLabel;
+    HWND outputLabel;
     HWND marker;
 };
 
@@ -135,15 +138,16 @@ void RunWindow(const std::function<void(TMainForm&)>& prepare, const std::functi
     prepare(*MainForm);
     const Window window{{GetCurrentProcessId(), GetCurrentThreadId()},
                         MainForm->Handle(),
+                        MainForm->SetInputFileButton->Handle(),
                         MainForm->SetOutFileButton->Handle(),
                         MainForm->ConvertBUtton->Handle(),
                         MainForm->Help->Handle(),
                         MainForm->InputFileDisp->Handle(),
+                        MainForm->OutputFileDisp->Handle(),
                         MakeMarker()};
     std::thread driver([&] {
         WaitFor([&] { return IsWindowVisible(window.form); });
         drive(window);
-        Settle(window.form);
         if (window.DialogOpen()) {
             Fail("a dialog was left open");
             for (HWND dialog : TopLevel(window.ProcessId(), L"#32770")) PostMessageW(dialog, WM_CLOSE, 0, 0);
@@ -156,11 +160,17 @@ void RunWindow(const std::function<void(TMainForm&)>& prepare, const std::functi
     MainForm = nullptr;
 }
 
+// Chooses path with the button's file dialog, as a person types it there.
+void Choose(const Window& window, HWND button, const std::wstring& path)
+{
+    Click(button);
+    CHECK(window.AnswerFileDialog(path));
+    CHECK(AwaitText(button == window.inputButton ? window.inputLabel : window.outputLabel, path, "the label"));
+}
+
 void ChooseOutput(const Window& window, const std::wstring& path)
 {
-    Click(window.outputButton);
-    CHECK(window.AnswerFileDialog(path));
-    Settle(window.form);
+    Choose(window, window.outputButton, path);
 }
 
 // Convert with no input gives its own message.
@@ -212,11 +222,12 @@ void DroppingAFileChoosesIt()
             Drop(window, paths);
             if (c.chosen) {
                 CheckLabel(window.inputLabel, File(*c.chosen), __LINE__);
+                const std::vector<DWORD> before = ThreadsOf(window.ProcessId());
                 Click(window.convertButton);
                 CHECK(WaitForSize(File(L"out.html"), kPage.size()));
                 CHECK(ReadFile(File(L"out.html")) == kPage); // read from the very file dropped
-                Settle(window.form);
-                CHECK(!window.DialogOpen());
+                CHECK(AwaitThreadsEnded(window.ProcessId(), before));
+                window.CheckNothingElseShown(window.helpButton);
             } else {
                 CheckLabel(window.inputLabel, L"---", __LINE__);
                 CheckConvertSaysInputCannotOpen(window);
@@ -260,7 +271,7 @@ void DropDuringAConversionIsIgnored()
                             SMTO_NORMAL, 20000, &ignored);
         CloseHandle(feed); // the end of the input
         CHECK(WaitFor([&] { return !IsWindow(progress); }));
-        Settle(window.form);
+        window.CheckNothingElseShown(window.helpButton);
         CheckLabel(window.inputLabel, fifo, __LINE__);
         CHECK(ReadFile(File(L"out.html")) == page::Page(page::Link("http://slow.example/", "Slow")));
     });
@@ -283,9 +294,145 @@ void ExceptionFromAHandlerIsShownAndTheWindowRuns()
             CHECK(message->buttons == std::vector<std::wstring>{L"OK"});
             CHECK(message->icon);
         }
-        Settle(window.form);
-        CHECK(!window.DialogOpen());
         CheckConvertSaysInputCannotOpen(window);
+    });
+}
+
+// The pixels a window shows on the screen now, row by row.
+std::vector<std::uint32_t> Pixels(HWND window)
+{
+    RECT place;
+    GetClientRect(window, &place);
+    HDC screen = GetDC(window);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = place.right;
+    info.bmiHeader.biHeight = -place.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, place.right, place.bottom, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> pixels(first, first + static_cast<std::size_t>(place.right) * place.bottom);
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, screen);
+    return pixels;
+}
+
+bool HasScrollBars(HWND form)
+{
+    return (GetWindowLongW(form, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) != 0;
+}
+
+// The window draws as a native one: a label's new text shows whole, and
+// scroll bars show only while a control reaches past the client area.
+void TheWindowDrawsWhatItHolds()
+{
+    const std::wstring longPath = L"C:\\" + std::wstring(150, L'x') + L".html";
+    struct Case {
+        const char* name;
+        std::function<void(const Window&)> act;
+        bool labelRepainted; // else: no scroll bars afterwards
+    };
+    const Case cases[] = {
+        {"a longer path shows whole",
+         [](const Window& window) {
+             Choose(window, window.inputButton, L"C:\\sample.hotlist");
+             Choose(window, window.inputButton, L"C:\\my bookmarks & more.hotlist");
+         },
+         true},
+        {"a shorter path takes the bars away",
+         [&](const Window& window) {
+             ChooseOutput(window, longPath);
+             CHECK(HasScrollBars(window.form));
+             ChooseOutput(window, L"C:\\out.html");
+         },
+         false},
+        {"minimised and restored",
+         [](const Window& window) {
+             PostMessageW(window.form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+             Await("the window minimised", [&] { return IsIconic(window.form) != FALSE; },
+                   [] { return std::string("it was not"); });
+             PostMessageW(window.form, WM_SYSCOMMAND, SC_RESTORE, 0);
+             Await("the window restored", [&] { return IsIconic(window.form) == FALSE; },
+                   [] { return std::string("it stayed minimised"); });
+         },
+         false},
+        {"on a screen of another density",
+         [](const Window& window) {
+             RECT place;
+             GetWindowRect(window.form, &place);
+             RECT suggested{place.left, place.top, place.left + (place.right - place.left) * 3 / 2,
+                            place.top + (place.bottom - place.top) * 3 / 2};
+             DWORD_PTR ignored;
+             SendMessageTimeoutW(window.form, WM_DPICHANGED, MAKEWPARAM(144, 144),
+                                 reinterpret_cast<LPARAM>(&suggested), SMTO_NORMAL, 30000, &ignored);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        currentCase = std::string("TheWindowDrawsWhatItHolds ") + c.name;
+        RunWindow([](TMainForm&) {}, [&](const Window& window) {
+            c.act(window);
+            if (c.labelRepainted) {
+                // What the label shows once its own painting is done, against
+                // what a repaint of the whole label shows.
+                RedrawWindow(window.form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+                const std::vector<std::uint32_t> shown = Pixels(window.inputLabel);
+                RedrawWindow(window.inputLabel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+                if (Pixels(window.inputLabel) != shown) Fail("the label showed its new text only in part");
+            } else {
+                Await("no scroll bars", [&] { return !HasScrollBars(window.form); },
+                      [] { return std::string("the bars stayed"); });
+            }
+        });
+    }
+}
+
+// The button that Return presses, the focused one, is the only one drawn
+// as the default, whether the focus came by Tab or by the mouse.
+void OnlyTheFocusedButtonLooksDefault()
+{
+    RunWindow([](TMainForm&) {}, [](const Window& window) {
+        const HWND buttons[] = {window.inputButton, window.outputButton, window.convertButton, window.helpButton};
+        const auto drawnDefault = [&] {
+            std::vector<HWND> found;
+            for (HWND button : buttons) {
+                if ((GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) found.push_back(button);
+            }
+            return found;
+        };
+        const auto checkDefault = [&](const std::string& when) {
+            HWND focus = window.FocusIn(window.form);
+            Await(
+                "only " + Describe(focus) + " drawn as the default " + when,
+                [&] { return drawnDefault() == std::vector<HWND>{focus}; },
+                [&] {
+                    std::string seen = "drawn as the default:";
+                    for (HWND button : drawnDefault()) seen += " " + Describe(button);
+                    return seen;
+                });
+        };
+        checkDefault("at the start");
+        for (int tab = 0; tab < 3; ++tab) {
+            HWND from = window.FocusIn(window.form);
+            PostMessageW(from, WM_KEYDOWN, VK_TAB, 1);
+            Await("focus leaving " + Describe(from) + " after Tab", [&] { return window.Focus() != from; },
+                  [&] { return "it stayed"; });
+            checkDefault("after Tab from " + Describe(from));
+        }
+        CHECK(window.Focus() == window.helpButton);
+        Click(window.outputButton);
+        CHECK(window.AnswerFileDialog(std::nullopt));
+        checkDefault("after a click on Output File");
+        CHECK(window.Focus() == window.outputButton);
     });
 }
 
@@ -303,6 +450,8 @@ int wmain(int argc, wchar_t** argv)
         {"DroppingAFileChoosesIt", DroppingAFileChoosesIt},
         {"DropDuringAConversionIsIgnored", DropDuringAConversionIsIgnored},
         {"ExceptionFromAHandlerIsShownAndTheWindowRuns", ExceptionFromAHandlerIsShownAndTheWindowRuns},
+        {"TheWindowDrawsWhatItHolds", TheWindowDrawsWhatItHolds},
+        {"OnlyTheFocusedButtonLooksDefault", OnlyTheFocusedButtonLooksDefault},
     };
     return RunCases(cases, work, argc == 4 ? std::optional(Narrow(argv[3])) : std::nullopt);
 }

@@ -1,5 +1,8 @@
 #include "window_probe.h"
 
+#include <tlhelp32.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -29,10 +32,10 @@ void Fail(const std::string& what)
 std::wstring Text(HWND window)
 {
     DWORD_PTR length = 0;
-    SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 5000, &length);
+    SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 30000, &length);
     std::wstring text(length + 1, L'\0');
     DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, 5000,
+    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, 30000,
                         &copied);
     text.resize(copied);
     return text;
@@ -79,10 +82,53 @@ std::vector<HWND> TopLevel(DWORD process, const wchar_t* windowClass)
     return search.found;
 }
 
-void Settle(HWND window)
+bool Await(const std::string& awaited, const std::function<bool()>& done, const std::function<std::string()>& seen)
 {
-    DWORD_PTR ignored;
-    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &ignored);
+    if (WaitFor(done)) return true;
+    Fail(awaited + "; " + seen() + " after " + std::to_string(kWaitBound.count()) + " s");
+    return false;
+}
+
+std::string Describe(HWND window)
+{
+    if (window == nullptr) return "nothing";
+    return "\"" + Narrow(Text(window)) + "\"";
+}
+
+bool AwaitText(HWND window, const std::wstring& text, const std::string& what)
+{
+    return Await(
+        what + " showing \"" + Narrow(text) + "\"", [&] { return Text(window) == text; },
+        [&] { return "it shows " + Describe(window); });
+}
+
+std::vector<DWORD> ThreadsOf(DWORD process)
+{
+    std::vector<DWORD> threads;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return threads;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == process) threads.push_back(entry.th32ThreadID);
+    }
+    CloseHandle(snapshot);
+    return threads;
+}
+
+bool AwaitThreadsEnded(DWORD process, const std::vector<DWORD>& before)
+{
+    std::vector<DWORD> started;
+    return Await(
+        "the conversion's thread to end",
+        [&] {
+            started.clear();
+            for (DWORD thread : ThreadsOf(process)) {
+                if (std::find(before.begin(), before.end(), thread) == before.end()) started.push_back(thread);
+            }
+            return started.empty();
+        },
+        [&] { return std::to_string(started.size()) + " thread(s) started since were still running"; });
 }
 
 std::string ReadFile(const std::wstring& path)
@@ -121,6 +167,14 @@ HWND GuiThread::Focus() const
     info.cbSize = sizeof info;
     GetGUIThreadInfo(thread_, &info);
     return info.hwndFocus;
+}
+
+HWND GuiThread::FocusIn(HWND parent) const
+{
+    return WaitFor([&]() -> HWND {
+        HWND focus = Focus();
+        return focus != nullptr && (focus == parent || IsChild(parent, focus)) ? focus : nullptr;
+    });
 }
 
 HWND GuiThread::WaitForDialog() const
@@ -192,10 +246,37 @@ std::optional<Message> GuiThread::ReadMessage() const
     RECT place;
     GetClientRect(text, &place);
     message.oneLine = place.bottom < 2 * metrics.tmHeight;
-    // Escape closes it.
-    PostMessageW(Focus(), WM_KEYDOWN, VK_ESCAPE, 1);
-    if (!WaitUntilNoDialog()) Fail("Escape did not close the message box");
+    // Escape closes it, pressed once the box has the focus.
+    HWND focus = FocusIn(box);
+    if (focus == nullptr) {
+        Fail("the message box \"" + Narrow(message.text) + "\" never took the focus; it is on " + Describe(Focus()));
+        return message;
+    }
+    PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 1);
+    Await(
+        "Escape closing the message box \"" + Narrow(message.text) + "\"", [&] { return !DialogOpen(); },
+        [&] { return "it was still open"; });
     return message;
+}
+
+void GuiThread::CheckNothingElseShown(HWND button) const
+{
+    Click(button);
+    HWND box = WaitForDialog();
+    if (box == nullptr) {
+        Fail("the credits never showed");
+        return;
+    }
+    const std::size_t open = TopLevel(process_, L"#32770").size();
+    const std::optional<Message> message = ReadMessage();
+    if (open != 1 || !message || message->text.rfind(L"Velvane ", 0) != 0) {
+        Fail("a message box other than the credits showed: " + (message ? Narrow(message->text) : std::string("?")) +
+             " (" + std::to_string(open) + " open)");
+    }
+    if (DialogOpen()) {
+        Fail("a message box was left open after the credits");
+        for (HWND dialog : TopLevel(process_, L"#32770")) PostMessageW(dialog, WM_CLOSE, 0, 0);
+    }
 }
 
 namespace {

@@ -34,17 +34,26 @@ void CheckEqual(const T& actual, const U& expected, const char* what, int line)
 }
 #define CHECK_EQ(actual, expected) CheckEqual((actual), (expected), #actual " == " #expected, __LINE__)
 
+// How long any one wait may take: far more than a loaded machine needs, so
+// that only a wait for something that never comes runs into it.
+constexpr std::chrono::seconds kWaitBound{30};
+
 // Polls until find returns something, or the time is up.
 template <class Find>
 auto WaitFor(Find find) -> decltype(find())
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + kWaitBound;
     for (;;) {
         auto found = find();
         if (found || std::chrono::steady_clock::now() > end) return found;
         Sleep(10);
     }
 }
+
+// Waits until done() holds; if it never does, fails with what was awaited
+// and what seen() shows at the end, e.g. "focus on Convert after Tab from
+// Output File; focus stayed on Output File after 30 s".
+bool Await(const std::string& awaited, const std::function<bool()>& done, const std::function<std::string()>& seen);
 
 // A window's text, as the window itself gives it (GetWindowText gives only
 // the caption stored by Windows for another process's window).
@@ -53,13 +62,20 @@ std::wstring ClassOf(HWND window);
 std::vector<HWND> Children(HWND parent);
 // The visible top-level windows of a process, of a class.
 std::vector<HWND> TopLevel(DWORD process, const wchar_t* windowClass);
-// Waits until window's thread is back in a message loop: whatever a handler
-// would show is shown by then.
-void Settle(HWND window);
 inline void Click(HWND button)
 {
     PostMessageW(button, BM_CLICK, 0, 0);
 }
+// Waits until window shows text; fails saying what it shows instead.
+bool AwaitText(HWND window, const std::wstring& text, const std::string& what);
+// A window's name in a failure's text: its text in quotes, or "nothing".
+std::string Describe(HWND window);
+
+// The threads a process has now. A conversion runs on a thread of its own,
+// which ends once the window has been told that the work is done: waiting
+// for the threads started since before to end waits for the conversion.
+std::vector<DWORD> ThreadsOf(DWORD process);
+bool AwaitThreadsEnded(DWORD process, const std::vector<DWORD>& before);
 
 // A file's bytes, read with every kind of sharing: a reader that refused to
 // share deletion would collide with the handle that renames a finished page
@@ -89,6 +105,9 @@ public:
 
     DWORD ProcessId() const { return process_; }
     HWND Focus() const;
+    // The focus once it is on a child of parent: a key posted before then
+    // would go to a window that is going away, or to none.
+    HWND FocusIn(HWND parent) const;
 
     // The open file dialog or message box, once it shows.
     HWND WaitForDialog() const;
@@ -100,6 +119,11 @@ public:
     bool AnswerFileDialog(const std::optional<std::wstring>& path, std::wstring* offered = nullptr) const;
     // Reads the message box that shows and closes it with Escape.
     std::optional<Message> ReadMessage() const;
+    // Shows the credits with button and checks that theirs is the only
+    // message box: posted after a handler has ended, the click is taken
+    // once the thread is back in a message loop, so any message the
+    // handler showed is open by then.
+    void CheckNothingElseShown(HWND button) const;
 
 protected:
     void SetThread(DWORD process, DWORD thread)

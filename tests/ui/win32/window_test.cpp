@@ -81,7 +81,7 @@ public:
     {
         if (process_.hProcess == nullptr) return;
         if (IsWindow(form_)) PostMessageW(form_, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(process_.hProcess, 20000) != WAIT_OBJECT_0) {
+        if (WaitForSingleObject(process_.hProcess, 60000) != WAIT_OBJECT_0) {
             Fail("the window did not end when closed");
             TerminateProcess(process_.hProcess, 1);
         }
@@ -102,15 +102,26 @@ public:
     }
     HWND InputLabel() const { return inputLabel_; }
     HWND OutputLabel() const { return outputLabel_; }
-    void Settle() const { ::Settle(form_); }
     void Click(HWND button) const { ::Click(button); }
+    // A key pressed on the control with the focus, once the window has it
+    // again after a dialog closed.
     void Key(UINT key) const
     {
-        // To the control with the focus, once one has it again after a
-        // dialog closed.
-        HWND focus = WaitFor([&] { return Focus(); });
+        HWND focus = FocusIn(form_);
+        if (focus == nullptr) {
+            Fail("the focus never came back to the window; it is on " + Describe(Focus()));
+            return;
+        }
         PostMessageW(focus, WM_KEYDOWN, key, 1);
         PostMessageW(focus, WM_KEYUP, key, 1 | (1u << 30) | (1u << 31));
+    }
+    // The credits, and no other message, show when asked for now.
+    void CheckNothingElseShown() const { GuiThread::CheckNothingElseShown(Button(L"(C)")); }
+    // Waits until the conversion a click on Convert started has ended.
+    std::vector<DWORD> Threads() const { return ThreadsOf(process_.dwProcessId); }
+    bool AwaitConversionEnd(const std::vector<DWORD>& before) const
+    {
+        return AwaitThreadsEnded(process_.dwProcessId, before);
     }
     std::wstring Title() const { return L"velvane"; }
 
@@ -178,29 +189,41 @@ void StartsWithItsStoredLayout()
     CHECK((GetWindowLongW(window.Form(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) == 0);
 }
 
-bool FocusReaches(const Velvane& window, HWND expected)
+bool FocusReaches(const Velvane& window, HWND expected, const std::string& when)
 {
-    return WaitFor([&] { return window.Focus() == expected; });
+    return Await(
+        "focus on " + Describe(expected) + when, [&] { return window.Focus() == expected; },
+        [&] { return "focus stayed on " + Describe(window.Focus()); });
 }
 
-// Moves the focus as Tab would, from wherever it is.
+// Moves the focus as Tab would, from wherever it is: each Tab is followed
+// by waiting for the focus to leave the button it was on, so that none is
+// pressed twice.
 void SetFocusTo(const Velvane& window, HWND button)
 {
-    for (int presses = 0; presses < 4 && window.Focus() != button; ++presses) {
+    for (int presses = 0; presses < 4; ++presses) {
+        HWND from = window.FocusIn(window.Form());
+        if (from == button) return;
         window.Key(VK_TAB);
-        window.Settle();
+        if (!Await(
+                "focus leaving " + Describe(from) + " after Tab", [&] { return window.Focus() != from; },
+                [&] { return "focus stayed on " + Describe(from); })) {
+            return;
+        }
     }
-    if (!FocusReaches(window, button)) Fail("the focus did not reach " + Narrow(Text(button)));
+    FocusReaches(window, button, " after four Tabs");
 }
 
 void FocusStartsOnInputFileAndTabsThroughTheButtons()
 {
     Velvane window;
     if (window.Form() == nullptr) return;
-    CHECK(FocusReaches(window, window.Button(L"Input File")));
+    CHECK(FocusReaches(window, window.Button(L"Input File"), " at the start"));
+    HWND from = window.Button(L"Input File");
     for (const wchar_t* next : {L"Output File", L"Convert", L"(C)", L"Input File"}) {
         window.Key(VK_TAB);
-        CHECK(FocusReaches(window, window.Button(next)));
+        CHECK(FocusReaches(window, window.Button(next), " after Tab from " + Describe(from)));
+        from = window.Button(next);
     }
 }
 
@@ -233,8 +256,6 @@ void KeysPressTheFocusedButton()
             if (message && c.message != nullptr) CHECK(message->text == c.message);
             if (message && c.message == nullptr) CHECK(message->text.rfind(L"Velvane ", 0) == 0);
         }
-        window.Settle();
-        CHECK(!window.DialogOpen());
     }
 }
 
@@ -254,8 +275,7 @@ void OnlyInputChosenSaysOutputCannotOpen()
     if (window.Form() == nullptr) return;
     window.Click(window.Button(L"Input File"));
     CHECK(window.AnswerFileDialog(File(L"in.hotlist")));
-    window.Settle();
-    CHECK(Text(window.InputLabel()) == File(L"in.hotlist"));
+    CHECK(AwaitText(window.InputLabel(), File(L"in.hotlist"), "the input's label"));
     window.Click(window.Button(L"Convert"));
     CheckMessage(window, L"Can not open output file");
     CHECK(Text(window.InputLabel()) == File(L"in.hotlist"));
@@ -274,21 +294,22 @@ void ConvertingWritesThePageAndShowsNothing()
     CHECK(window.AnswerFileDialog(File(L"in.hotlist")));
     window.Click(window.Button(L"Output File"));
     CHECK(window.AnswerFileDialog(File(L"out.html")));
-    window.Settle();
-    CHECK(Text(window.OutputLabel()) == File(L"out.html"));
+    CHECK(AwaitText(window.OutputLabel(), File(L"out.html"), "the output's label"));
+    std::vector<DWORD> before = window.Threads();
     window.Click(window.Button(L"Convert"));
     CHECK(WaitForSize(File(L"out.html"), kPage.size()));
     CHECK(ReadFile(File(L"out.html")) == kPage);
-    window.Settle();
-    CHECK(!window.DialogOpen());
+    CHECK(window.AwaitConversionEnd(before));
+    window.CheckNothingElseShown();
 
     WriteFile(File(L"in.hotlist"), "#URL\n\tNAME=Only\n\tURL=http://only.example/\n");
+    before = window.Threads();
     window.Click(window.Button(L"Convert"));
     const std::string second = page::Page(page::Link("http://only.example/", "Only"));
     CHECK(WaitForSize(File(L"out.html"), second.size()));
     CHECK(ReadFile(File(L"out.html")) == second);
-    window.Settle();
-    CHECK(!window.DialogOpen());
+    CHECK(window.AwaitConversionEnd(before));
+    window.CheckNothingElseShown();
 }
 
 // Cancelling keeps the path and the label; the dialog offers the last name
@@ -300,18 +321,19 @@ void DialogsKeepAndOfferTheLastName()
     if (window.Form() == nullptr) return;
     window.Click(window.Button(L"Input File"));
     CHECK(window.AnswerFileDialog(File(L"in.hotlist")));
+    CHECK(AwaitText(window.InputLabel(), File(L"in.hotlist"), "the input's label"));
     window.Click(window.Button(L"Input File"));
     std::wstring offered;
     CHECK(window.AnswerFileDialog(std::nullopt, &offered));
     CHECK(offered.find(L"in.hotlist") != std::wstring::npos);
-    window.Settle();
+    // Cancelled: the credits come next, and the label is as it was.
+    window.CheckNothingElseShown();
     CHECK(Text(window.InputLabel()) == File(L"in.hotlist"));
 
     window.Click(window.Button(L"Input File"));
     CHECK(window.AnswerFileDialog(File(L"not yet there.hotlist")));
-    window.Settle();
-    CHECK(Text(window.InputLabel()) == File(L"not yet there.hotlist"));
-    CHECK(!window.DialogOpen()); // taken without a question
+    CHECK(AwaitText(window.InputLabel(), File(L"not yet there.hotlist"), "the input's label"));
+    window.CheckNothingElseShown(); // taken without a question
 }
 
 // A path shows as it is, "&" too; a long one widens its label past the
@@ -326,12 +348,10 @@ void LabelsShowThePathAsItIs()
     GetWindowRect(window.Form(), &before);
     window.Click(window.Button(L"Input File"));
     CHECK(window.AnswerFileDialog(ampersand));
-    window.Settle();
-    CHECK(Text(window.InputLabel()) == ampersand);
+    CHECK(AwaitText(window.InputLabel(), ampersand, "the input's label"));
     window.Click(window.Button(L"Output File"));
     CHECK(window.AnswerFileDialog(longName));
-    window.Settle();
-    CHECK(Text(window.OutputLabel()) == longName);
+    CHECK(AwaitText(window.OutputLabel(), longName, "the output's label"));
     RECT client;
     GetClientRect(window.Form(), &client);
     CHECK(ClientPlace(window.OutputLabel()).right > client.right);
@@ -356,7 +376,7 @@ void SlowConversionCancels(bool byClosing)
         CHECK(window.AnswerFileDialog(input));
         window.Click(window.Button(L"Output File"));
         CHECK(window.AnswerFileDialog(File(L"out.html")));
-        window.Settle();
+        CHECK(AwaitText(window.OutputLabel(), File(L"out.html"), "the output's label"));
         // Under Wine, opening a FIFO never waits for its other end, and a
         // read finds the end of the input while no writer holds it open: the
         // writing end is held from before the conversion starts, read and
@@ -408,8 +428,9 @@ void SlowConversionCancels(bool byClosing)
             GetExitCodeProcess(window.Process(), &code);
             CHECK_EQ(code, 0u);
         } else {
-            window.Settle();
-            CHECK(!window.DialogOpen());
+            // The progress window goes once the conversion's loop has
+            // ended; the click on (C) during it showed nothing.
+            window.CheckNothingElseShown();
         }
     }
     CHECK(ReadFile(File(L"out.html")) == "an older page");

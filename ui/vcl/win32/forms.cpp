@@ -13,6 +13,8 @@ namespace {
 
 constexpr const wchar_t* kFormClass = L"VelvaneForm";
 constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+// Posted to the form when a button has taken the focus.
+constexpr UINT kShowDefault = WM_APP + 20;
 
 // The face the forms are stored with is the Windows Japanese Gothic, in its
 // own character set; any other face is asked for in the default one.
@@ -242,39 +244,76 @@ void TForm::Relayout()
 
 void TForm::UpdateScrollRange()
 {
-    // The range reaches to the farthest control, as controls never move to
-    // fit the window. Showing one bar narrows the client area, which may
-    // call for the other: two rounds settle it.
+    // A minimised window has no client area; its bars are fitted again when
+    // it is restored.
+    if (IsIconic(Handle())) return;
+    // Showing or hiding a bar resizes the client area, which calls back here.
     static bool updating = false;
     if (updating) return;
     updating = true;
+    // The range reaches to the farthest control, as controls never move to
+    // fit the window.
+    LONG right = 0;
+    LONG bottom = 0;
+    for (TWinControl* control : Controls()) {
+        RECT place;
+        GetWindowRect(control->Handle(), &place);
+        MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&place), 2);
+        right = std::max(right, place.right + scroll_.x);
+        bottom = std::max(bottom, place.bottom + scroll_.y);
+    }
+    // Decided against the client area without bars: measured with the bars
+    // that show now, each would keep the other up once both are there.
+    const LONG style = GetWindowLongW(Handle(), GWL_STYLE);
+    const int barWidth = GetSystemMetricsForDpi(SM_CXVSCROLL, dpi_);
+    const int barHeight = GetSystemMetricsForDpi(SM_CYHSCROLL, dpi_);
+    RECT client;
+    GetClientRect(Handle(), &client);
+    const LONG width = client.right + ((style & WS_VSCROLL) != 0 ? barWidth : 0);
+    const LONG height = client.bottom + ((style & WS_HSCROLL) != 0 ? barHeight : 0);
+    bool horizontal = right > width;
+    bool vertical = bottom > height;
+    // One bar narrows the room for the other.
     for (int round = 0; round < 2; ++round) {
-        LONG right = 0;
-        LONG bottom = 0;
-        for (TWinControl* control : Controls()) {
-            RECT place;
-            GetWindowRect(control->Handle(), &place);
-            MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&place), 2);
-            right = std::max(right, place.right + scroll_.x);
-            bottom = std::max(bottom, place.bottom + scroll_.y);
-        }
-        RECT client;
-        GetClientRect(Handle(), &client);
+        vertical = vertical || (horizontal && bottom > height - barHeight);
+        horizontal = horizontal || (vertical && right > width - barWidth);
+    }
+    const auto fit = [&](int bar, LONG reach, LONG page, bool shown) {
         SCROLLINFO info{};
         info.cbSize = sizeof info;
         info.fMask = SIF_RANGE | SIF_PAGE;
-        info.nMax = right - 1;
-        info.nPage = static_cast<UINT>(client.right);
-        SetScrollInfo(Handle(), SB_HORZ, &info, TRUE);
-        info.nMax = bottom - 1;
-        info.nPage = static_cast<UINT>(client.bottom);
-        SetScrollInfo(Handle(), SB_VERT, &info, TRUE);
-    }
+        info.nMax = std::max<LONG>(reach, 1) - 1;
+        // A page that covers the whole range hides the bar.
+        info.nPage = static_cast<UINT>(shown ? page : info.nMax + 1);
+        SetScrollInfo(Handle(), bar, &info, TRUE);
+    };
+    fit(SB_HORZ, right, width - (vertical ? barWidth : 0), horizontal);
+    fit(SB_VERT, bottom, height - (horizontal ? barHeight : 0), vertical);
     updating = false;
     // A larger window may leave the place scrolled to out of range.
-    const int x = std::max(0, GetScrollPos(Handle(), SB_HORZ));
-    const int y = std::max(0, GetScrollPos(Handle(), SB_VERT));
+    const int x = horizontal ? std::max(0, GetScrollPos(Handle(), SB_HORZ)) : 0;
+    const int y = vertical ? std::max(0, GetScrollPos(Handle(), SB_VERT)) : 0;
     if (x != scroll_.x || y != scroll_.y) ScrollTo(x, y);
+}
+
+void TForm::FocusMovedTo(HWND button)
+{
+    // Done once the focus has settled: the dialog manager, which moves it
+    // on Tab, restyles the buttons after the move as a dialog's own default
+    // button would have them.
+    PostMessageW(Handle(), kShowDefault, reinterpret_cast<WPARAM>(button), 0);
+}
+
+void TForm::ShowAsDefault(HWND button)
+{
+    for (TWinControl* control : Controls()) {
+        if (dynamic_cast<TButton*>(control) == nullptr) continue;
+        const bool isDefault = control->Handle() == button;
+        const bool wasDefault = (GetWindowLongW(control->Handle(), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+        if (isDefault != wasDefault) {
+            SendMessageW(control->Handle(), BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+        }
+    }
 }
 
 void TForm::ScrollTo(int x, int y)
@@ -353,7 +392,7 @@ LRESULT TForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         if (lastFocus_ != nullptr) SetFocus(lastFocus_);
         return 0;
     case WM_SIZE:
-        UpdateScrollRange();
+        if (wParam != SIZE_MINIMIZED) UpdateScrollRange();
         break;
     case WM_HSCROLL:
     case WM_VSCROLL: {
@@ -393,6 +432,9 @@ LRESULT TForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         Relayout();
         return 0;
     }
+    case kShowDefault:
+        if (GetFocus() == reinterpret_cast<HWND>(wParam)) ShowAsDefault(GetFocus());
+        return 0;
     case WM_DROPFILES:
         if (IsWaiting()) {
             DragFinish(reinterpret_cast<HDROP>(wParam));

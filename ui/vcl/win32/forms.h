@@ -97,8 +97,11 @@ public:
     HFONT Font() const { return font_; }
     POINT ScrollPos() const { return scroll_; }
     // Fits the scroll bars to the farthest control, after one has moved or
-    // grown.
+    // grown: each shows only while a control reaches past the client area.
     void UpdateScrollRange();
+    // A button took the focus: it is drawn as the default button, the one
+    // Return presses, and every other button as a plain one.
+    void FocusMovedTo(HWND button);
 
     // Files dropped on the form, as the file system names them.
     std::function<void(TObject* Sender, const TStrings& Files)> OnDropFiles;
@@ -123,6 +126,7 @@ private:
     void Relayout();
     void ScrollTo(int x, int y);
     void DropFiles(HDROP drop);
+    void ShowAsDefault(HWND button);
 
     UINT dpi_ = 96;
     HFONT font_ = nullptr;

@@ -1,7 +1,27 @@
 #include "stdctrls.h"
 
+#include <commctrl.h>
+
+namespace {
+
+// A button that takes the focus, by the mouse, Tab or the window's
+// activation, becomes the one drawn as the default: Return presses it.
+LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR form)
+{
+    if (message == WM_SETFOCUS) reinterpret_cast<TForm*>(form)->FocusMovedTo(window);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+} // namespace
+
 TButton::TButton(TWinControl* Owner) : TWinControl(Owner, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP)
 {
+    SetWindowSubclass(Handle(), ButtonProc, 0, reinterpret_cast<DWORD_PTR>(Form()));
+}
+
+TButton::~TButton()
+{
+    RemoveWindowSubclass(Handle(), ButtonProc, 0);
 }
 
 void TButton::Click()
@@ -9,14 +29,19 @@ void TButton::Click()
     if (OnClick) CallHandler([this] { OnClick(this); });
 }
 
-TLabel::TLabel(TWinControl* Owner) : TWinControl(Owner, L"STATIC", SS_LEFT | SS_NOPREFIX)
+// One line that never wraps: a static that wraps paints its new text at
+// once at its old width, and growing it then repaints only the new strip.
+TLabel::TLabel(TWinControl* Owner) : TWinControl(Owner, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX)
 {
 }
 
 void TLabel::SetCaption(const String& caption)
 {
-    TWinControl::SetCaption(caption);
+    // Sized before the text changes, so that the static paints the new
+    // text whole at its new size.
+    caption_ = caption;
     AdjustBounds();
+    SetWindowTextW(Handle(), caption_.c_str());
 }
 
 void TLabel::AdjustBounds()

@@ -5,10 +5,11 @@
 #include "forms.h"
 
 // A push button whose click runs OnClick. With the focus, Return and keypad
-// Enter press it, as Space does.
+// Enter press it, as Space does, and it is drawn as the default button.
 class TButton : public TWinControl {
 public:
     explicit TButton(TWinControl* Owner);
+    ~TButton() override;
 
     std::function<void(TObject* Sender)> OnClick;
     void Click();
