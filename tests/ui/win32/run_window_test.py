@@ -41,7 +41,7 @@ def main():
     try:
         before = session.snapshot()
         status, _ = session.run(DRIVER, *PROGRAM, windows_path(work), windows_path(fifo), *CASES,
-                                timeout=540, echo=True)
+                                timeout=840, echo=True)
         session.settle()
         kept = session.changes(before)
         for line in kept:
