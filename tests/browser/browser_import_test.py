@@ -28,7 +28,6 @@ from urllib.parse import quote, urlsplit
 
 # Bounds on every wait, far above what a healthy run needs.
 FIREFOX_IMPORT_TIMEOUT = 90.0
-FIREFOX_SETTLE = 5.0
 PROCESS_EXIT_TIMEOUT = 15.0
 CHROMIUM_TIMEOUT = 90.0
 
@@ -431,33 +430,41 @@ def count_bookmarks(uri):
                           ROOT_GUIDS).fetchone()[0]
 
 
-def wait_for_import(proc, places, expected_count):
-    """Polls until the profile holds the expected number of bookmarks.
+def import_over(profile):
+    """Firefox turns browser.places.importBookmarksHTML off once it has
+    imported the page, whether the page held all it should or not, and
+    writes that to prefs.js."""
+    try:
+        prefs = (profile / "prefs.js").read_text(encoding="utf-8", errors="replace")
+    except FileNotFoundError:
+        return False
+    return 'user_pref("browser.places.importBookmarksHTML", false);' in prefs
 
-    A short count that stops changing ends the wait early, so a wrong page
-    fails in seconds rather than at the time-out.
-    """
+
+def wait_for_import(proc, profile, expected_count):
+    """Polls until the profile holds the expected number of bookmarks, or
+    Firefox says that its import is over, so that a wrong page fails in
+    seconds rather than at the time-out. The import is one transaction: a
+    count seen is the whole of it."""
+    places = profile / "places.sqlite"
     uri = places.resolve().as_uri() + "?mode=ro"
     deadline = time.monotonic() + FIREFOX_IMPORT_TIMEOUT
-    last, since = -1, time.monotonic()
+    count = -1
     while time.monotonic() < deadline:
         if proc.poll() is not None:
             raise RuntimeError(f"firefox-esr exited with {proc.returncode} before the import")
-        count = -1
+        over = import_over(profile)
         if places.exists():
             try:
                 count = count_bookmarks(uri)
             except sqlite3.Error:
                 pass  # not created yet, or busy: try again
-        if count >= expected_count:
-            return
-        if count != last:
-            last, since = count, time.monotonic()
-        elif count > 0 and time.monotonic() - since > FIREFOX_SETTLE:
+        if count >= expected_count or over:
             return
         time.sleep(0.2)
-    raise RuntimeError(f"no import within {FIREFOX_IMPORT_TIMEOUT:.0f} s "
-                       f"({max(last, 0)} of {expected_count} bookmarks)")
+    raise RuntimeError(f"the import of the page, {expected_count} bookmarks: Firefox had not turned "
+                       f"browser.places.importBookmarksHTML off, {max(count, 0)} bookmarks stored, "
+                       f"after {FIREFOX_IMPORT_TIMEOUT:.0f} s")
 
 
 def read_places_tree(places):
@@ -498,7 +505,7 @@ def firefox_import(page, workdir, expected_count):
         env=browser_env(workdir / "home"), stdin=subprocess.DEVNULL, stdout=log,
         stderr=subprocess.STDOUT, start_new_session=True)
     try:
-        wait_for_import(proc, profile / "places.sqlite", expected_count)
+        wait_for_import(proc, profile, expected_count)
     finally:
         end_process_group(proc)
         log.close()

@@ -45,13 +45,22 @@ private:
     TMainForm& Form() { return *form_; }
     std::string File(const char* name) const { return dir_->File(name); }
 
+    QString WaitForScrollBar(const QString& after)
+    {
+        return WaitFor([this] { return Form().ScrollBox()->horizontalScrollBar()->isVisible(); },
+                       QStringLiteral("a horizontal scroll bar after %1").arg(after), [this] {
+                           const QSize size = Form().ScrollBox()->viewport()->size();
+                           return QStringLiteral("none, the viewport %1 by %2").arg(size.width()).arg(size.height());
+                       });
+    }
+
 private slots:
     void init()
     {
         dir_ = std::make_unique<TempDir>();
         form_ = std::make_unique<TMainForm>();
         form_->show();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        VERIFY_WAITED(WaitForActive(form_.get()));
     }
 
     void cleanup()
@@ -64,7 +73,9 @@ private slots:
     {
         QCOMPARE(Form().windowTitle(), QStringLiteral("Velvane"));
         QCOMPARE(Form().size(), QSize(519, 107));
-        QTRY_VERIFY(!Form().windowIcon().isNull()); // once the window is on the screen
+        VERIFY_WAITED(WaitFor([this] { return !Form().windowIcon().isNull(); },
+                              QStringLiteral("the window's icon once the window is on the screen"),
+                              [] { return QStringLiteral("no icon"); }));
 
         struct Expected {
             QAbstractButton* button;
@@ -99,23 +110,29 @@ private slots:
 
         // Resizing moves nothing.
         Form().resize(300, 60);
-        QTRY_VERIFY(Form().ScrollBox()->horizontalScrollBar()->isVisible());
+        VERIFY_WAITED(WaitForScrollBar(QStringLiteral("the window shrank to 300 by 60")));
         Form().resize(900, 400);
-        QTRY_COMPARE(Form().ScrollBox()->viewport()->size(), QSize(900, 400));
+        VERIFY_WAITED(WaitFor([this] { return Form().ScrollBox()->viewport()->size() == QSize(900, 400); },
+                              QStringLiteral("the scroll box's viewport 900 by 400 after the window grew to that"),
+                              [this] {
+                                  const QSize size = Form().ScrollBox()->viewport()->size();
+                                  return QStringLiteral("the viewport %1 by %2").arg(size.width()).arg(size.height());
+                              }));
         for (const Expected& expected : buttons) QCOMPARE(expected.button->geometry(), expected.place);
     }
 
     void focusStartsOnInputFileAndTabsThroughTheButtons()
     {
-        QCOMPARE(QApplication::focusWidget(), Form().SetInputFileButton);
+        VERIFY_WAITED(WaitForFocus(Form().SetInputFileButton, QStringLiteral("the window opened"), nullptr));
         const QWidget* order[] = {Form().SetOutFileButton, Form().ConvertBUtton, Form().Help,
                                   Form().SetInputFileButton};
         for (const QWidget* next : order) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), next);
+            QWidget* before = QApplication::focusWidget();
+            QTest::keyClick(before, Qt::Key_Tab);
+            VERIFY_WAITED(WaitForFocus(next, QStringLiteral("Tab"), before));
         }
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-        QCOMPARE(QApplication::focusWidget(), Form().Help);
+        QTest::keyClick(Form().SetInputFileButton, Qt::Key_Backtab);
+        VERIFY_WAITED(WaitForFocus(Form().Help, QStringLiteral("Backtab"), Form().SetInputFileButton));
     }
 
     // Keys on the focused button, then on the message box it opens.
@@ -151,7 +168,9 @@ private slots:
         QFETCH(QString, shown);
         auto* focused = Form().findChild<TButton*>(button);
         QVERIFY(focused != nullptr);
+        QWidget* before = QApplication::focusWidget();
         focused->setFocus(Qt::TabFocusReason);
+        VERIFY_WAITED(WaitForFocus(focused, QStringLiteral("setFocus"), before));
 
         const bool dialog = shown == QStringLiteral("dialog");
         const QString previous = QDir::currentPath();
@@ -371,7 +390,7 @@ private slots:
         QVERIFY(Choose(Form().SetOutFileButton, output));
         QCOMPARE(Form().InputFileDisp->Caption(), QString::fromStdString(input));
         QVERIFY(Form().InputFileDisp->geometry().right() > Form().width());
-        QTRY_VERIFY(Form().ScrollBox()->horizontalScrollBar()->isVisible());
+        VERIFY_WAITED(WaitForScrollBar(QStringLiteral("the input's label ran past the window")));
         QCOMPARE(Form().size(), QSize(519, 107));
 
         QVERIFY(Click(Form().ConvertBUtton).messages.empty());
@@ -414,11 +433,26 @@ private slots:
         QVERIFY(MainForm != nullptr);
         QCOMPARE(Application->MainForm(), MainForm);
         QCOMPARE(MainForm->InputFileDisp->Caption(), QStringLiteral("---"));
-        QTimer::singleShot(0, MainForm, [] {
-            QVERIFY(MainForm->isVisible());
+        // Closed from within the run, once the run has shown it.
+        bool shownInTheRun = false;
+        QTimer::singleShot(0, MainForm, [&] {
+            shownInTheRun = MainForm->isVisible();
             MainForm->close();
         });
-        QCOMPARE(Application->Run(), 0);
+        // Should the run not end, this ends it, with a failure.
+        bool stuck = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            stuck = true;
+            QCoreApplication::exit(1);
+        });
+        guard.start(kWaitMs);
+        const int status = Application->Run();
+        QVERIFY2(!stuck, qPrintable(QStringLiteral("the run ending once its main form closed; still running after %1 s")
+                                        .arg(kWaitMs / 1000)));
+        QVERIFY(shownInTheRun);
+        QCOMPARE(status, 0);
     }
 };
 

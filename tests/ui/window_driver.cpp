@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QPushButton>
 #include <QPointer>
+#include <QStringDecoder>
 #include <QTest>
 #include <QTimer>
 
@@ -40,37 +41,33 @@ void DoubleClickAt(QWidget* widget, QPoint pos)
     QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, pos));
 }
 
-// The row of name in the dialog's list, once the dialog has listed and
-// sorted its folder, so that the row stays where it is. None if the listing
-// settles without it: Qt lists no name whose bytes are not UTF-8.
-QModelIndex ListedFile(QAbstractItemView* list, const QString& name)
+// Whether the dialog's list can show name: Qt lists no name whose bytes are
+// not UTF-8, and hides those that start with a dot.
+bool Listable(const std::string& name)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(QByteArray::fromStdString(name)); // decodes when made a QString
+    return !utf8.hasError() && !name.empty() && name.front() != '.';
+}
+
+// The row of name in the dialog's list, once the dialog's listing of its
+// folder, which runs on a thread of its own, has brought it in.
+QModelIndex ListedFile(QAbstractItemView* list, const QString& name, QStringList& problems)
 {
     const QAbstractItemModel* model = list->model();
-    const auto find = [&] {
-        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
-            const QModelIndex index = model->index(row, 0, list->rootIndex());
-            if (index.data().toString() == name) return index;
-        }
-        return QModelIndex();
-    };
-    QPersistentModelIndex found;
-    QRect place;
-    int rows = -1;
-    int unchanged = 0;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 5000) {
-        QTest::qWait(20);
-        const QModelIndex index = find();
-        const int count = model->rowCount(list->rootIndex());
-        unchanged = count == rows ? unchanged + 1 : 0;
-        if (index.isValid() && index == found && list->visualRect(index) == place) return index;
-        if (!index.isValid() && unchanged >= 10) break;
-        found = index;
-        place = index.isValid() ? list->visualRect(index) : QRect();
-        rows = count;
-    }
-    return QModelIndex();
+    QModelIndex found;
+    const QString failed = WaitFor(
+        [&] {
+            for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+                const QModelIndex index = model->index(row, 0, list->rootIndex());
+                if (index.data().toString() == name) found = index;
+            }
+            return found.isValid();
+        },
+        QStringLiteral("%1 listed in the file dialog").arg(name),
+        [&] { return QStringLiteral("%1 other names listed").arg(model->rowCount(list->rootIndex())); });
+    if (!failed.isEmpty()) problems << failed;
+    return found;
 }
 
 QAbstractButton* AcceptButton(QDialogButtonBox* box)
@@ -106,7 +103,11 @@ void Answer(QFileDialog* dialog, const FileChoice& choice, ClickOutcome& outcome
     }
 
     const QString path = QFile::decodeName(QByteArray::fromStdString(*choice.path));
-    const bool exists = IsRegularFile(*choice.path);
+    // A name without a folder is the dialog's folder's.
+    const std::string full = choice.path->front() == '/'
+                                 ? *choice.path
+                                 : QFile::encodeName(dialog->directory().absolutePath()).toStdString() + '/' + *choice.path;
+    const bool exists = IsRegularFile(full);
     // Nothing selected: a selected entry would win over a typed name.
     list->selectionModel()->clear();
     switch (choice.way) {
@@ -118,18 +119,29 @@ void Answer(QFileDialog* dialog, const FileChoice& choice, ClickOutcome& outcome
         nameBox->setFocus();
         nameBox->setText(path.chopped(1));
         QTest::keyClick(KeyWindow(), path.back().toLatin1());
-        // An existing file brings up the name box's completions: let them come.
-        if (exists) (void)QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 1000);
+        // An existing file brings up the name box's completions once the
+        // dialog has listed its folder: Return is to meet them.
+        if (exists) {
+            const QString failed = WaitFor([] { return QApplication::activePopupWidget() != nullptr; },
+                                           QStringLiteral("the name box's completions after typing %1").arg(path),
+                                           [] { return QStringLiteral("no list of them"); });
+            if (!failed.isEmpty()) outcome.problems << failed;
+        }
         PressKey(Qt::Key_Return);
         return;
     case DialogWay::DoubleClick:
     case DialogWay::Button:
         break;
     }
+    const QString name = QFileInfo(path).fileName();
     QModelIndex index;
-    if (exists) {
-        dialog->setDirectory(QFileInfo(path).absolutePath());
-        index = ListedFile(list, QFileInfo(path).fileName());
+    if (exists && Listable(full.substr(full.rfind('/') + 1))) {
+        dialog->setDirectory(QFileInfo(QFile::decodeName(QByteArray::fromStdString(full))).absolutePath());
+        index = ListedFile(list, name, outcome.problems);
+        if (!index.isValid()) {
+            dialog->reject();
+            return;
+        }
     }
     if (!index.isValid()) { // typed instead
         if (choice.way == DialogWay::DoubleClick) {
@@ -141,14 +153,27 @@ void Answer(QFileDialog* dialog, const FileChoice& choice, ClickOutcome& outcome
         ClickAt(AcceptButton(buttonBox));
         return;
     }
+    // The list sorts what its listing brings in, moving rows: the click goes
+    // where the row is now, and no event runs between this look and it.
     list->scrollTo(index);
     const QPoint place = list->visualRect(index).center();
+    if (list->indexAt(place) != index) {
+        outcome.problems << QStringLiteral("%1 not under its own row's centre in the file dialog").arg(name);
+        dialog->reject();
+        return;
+    }
     if (choice.way == DialogWay::DoubleClick) {
         DoubleClickAt(list->viewport(), place);
-    } else {
-        ClickAt(list->viewport(), place);
-        ClickAt(AcceptButton(buttonBox));
+        return;
     }
+    ClickAt(list->viewport(), place);
+    if (nameBox->text() != name) {
+        outcome.problems << QStringLiteral("%1 in the name box after a click on its row; the name box held %2")
+                                .arg(name, nameBox->text());
+        dialog->reject();
+        return;
+    }
+    ClickAt(AcceptButton(buttonBox));
 }
 
 void Answer(QMessageBox* box, Qt::Key key, ClickOutcome& outcome)
@@ -170,6 +195,46 @@ void Answer(QMessageBox* box, Qt::Key key, ClickOutcome& outcome)
 }
 
 } // namespace
+
+QString WaitFor(const std::function<bool()>& done, const QString& awaited, const std::function<QString()>& seen,
+                int timeoutMs)
+{
+    if (QTest::qWaitFor(done, timeoutMs)) return {};
+    return QStringLiteral("%1; %2 after %3 s").arg(awaited, seen()).arg(timeoutMs / 1000.0);
+}
+
+QString Named(const QWidget* widget)
+{
+    if (widget == nullptr) return QStringLiteral("nothing");
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        if (!button->text().isEmpty()) return button->text().remove(QLatin1Char('&'));
+    }
+    if (!widget->objectName().isEmpty()) return widget->objectName();
+    return QString::fromLatin1(widget->metaObject()->className());
+}
+
+QString WaitForFocus(const QWidget* widget, const QString& action, const QWidget* before)
+{
+    return WaitFor([widget] { return QApplication::focusWidget() == widget; },
+                   QStringLiteral("focus on %1 after %2%3")
+                       .arg(Named(widget), action,
+                            before != nullptr ? QStringLiteral(" from ") + Named(before) : QString()),
+                   [before] {
+                       const QWidget* focus = QApplication::focusWidget();
+                       return focus == before ? QStringLiteral("focus stayed on %1").arg(Named(before))
+                                              : QStringLiteral("focus on %1").arg(Named(focus));
+                   });
+}
+
+QString WaitForActive(QWidget* window)
+{
+    return WaitFor([window] { return window->isVisible() && window->isActiveWindow(); },
+                   QStringLiteral("the %1 window shown and active").arg(Named(window)), [window] {
+                       return QStringLiteral("%1, the active window %2")
+                           .arg(window->isVisible() ? QStringLiteral("shown") : QStringLiteral("not shown"),
+                                Named(QApplication::activeWindow()));
+                   });
+}
 
 void ClickAt(QWidget* widget, QPoint pos)
 {
@@ -198,22 +263,28 @@ ClickOutcome Drive(const std::function<void()>& act, std::vector<FileChoice> cho
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr || !modal->isVisible()) return;
         if (modal == answered) {
-            if (sinceAnswer.elapsed() < 2000) return;
+            if (sinceAnswer.elapsed() < kWaitMs) return;
             // Still open long after its answer: close it so the action can return.
-            outcome.problems << QStringLiteral("%1 stayed open after its answer").arg(modal->metaObject()->className());
+            outcome.problems << QStringLiteral("the %1 closed after its answer; still open after %2 s")
+                                    .arg(Named(modal))
+                                    .arg(kWaitMs / 1000);
             modal->close();
             return;
         }
         answering = true;
         // Keys go where the window system sends them, to the focus: wait
         // until the window is active and has given its focus out.
-        if (!QTest::qWaitForWindowActive(modal)) outcome.problems << QStringLiteral("a modal window never became active");
-        (void)QTest::qWaitFor(
-            [modal] {
-                const QWidget* focus = QApplication::focusWidget();
-                return focus != nullptr && (focus == modal || modal->isAncestorOf(focus));
-            },
-            1000);
+        QString failed = WaitForActive(modal);
+        if (failed.isEmpty()) {
+            failed = WaitFor(
+                [modal] {
+                    const QWidget* focus = QApplication::focusWidget();
+                    return focus != nullptr && (focus == modal || modal->isAncestorOf(focus));
+                },
+                QStringLiteral("the focus in the %1 once it was active").arg(Named(modal)),
+                [] { return QStringLiteral("focus on %1").arg(Named(QApplication::focusWidget())); });
+        }
+        if (!failed.isEmpty()) outcome.problems << failed;
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             answered = modal;
             if (nextChoice < choices.size()) {
@@ -250,7 +321,16 @@ ClickOutcome Click(QAbstractButton* button, std::vector<FileChoice> choices)
 bool Choose(QAbstractButton* button, const FileChoice& choice)
 {
     const ClickOutcome outcome = Click(button, {choice});
-    return outcome.dialogs.size() == 1 && outcome.messages.empty() && outcome.problems.isEmpty();
+    const bool chosen = outcome.dialogs.size() == 1 && outcome.messages.empty() && outcome.problems.isEmpty();
+    if (!chosen) {
+        // The caller's check says only that choosing failed: say here how.
+        QStringList messages;
+        for (const MessageSeen& message : outcome.messages) messages << message.text;
+        qWarning("choosing through %s: %d file dialogs, messages [%s], problems [%s]", qPrintable(Named(button)),
+                 int(outcome.dialogs.size()), qPrintable(messages.join(QStringLiteral("; "))),
+                 qPrintable(outcome.problems.join(QStringLiteral("; "))));
+    }
+    return chosen;
 }
 
 int RunWindowTests(QObject& suite, int argc, char** argv)

@@ -78,6 +78,33 @@ bool Choose(QAbstractButton* button, const FileChoice& choice);
 void ClickAt(QWidget* widget, QPoint pos = QPoint());
 void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+// The bound on each of the tests' waits, far above what a healthy run needs.
+inline constexpr int kWaitMs = 5000;
+
+// Waits up to timeoutMs for done(), running the event loop. Returns an empty
+// string once done() holds, or else what the wait was for and what seen()
+// said then: "awaited; seen after 5 s".
+QString WaitFor(const std::function<bool()>& done, const QString& awaited, const std::function<QString()>& seen,
+                int timeoutMs = kWaitMs);
+
+// A widget as failure messages name it: a button by its caption, any other
+// by its object name or class; "nothing" for none.
+QString Named(const QWidget* widget);
+
+// Waits for the focus to reach widget after the action that was to move it
+// there from where it was (before, if anywhere).
+QString WaitForFocus(const QWidget* widget, const QString& action, const QWidget* before);
+
+// Waits for window to be shown and active, so that keys reach it.
+QString WaitForActive(QWidget* window);
+
+// Fails the test with the wait's message when the wait ran out.
+#define VERIFY_WAITED(wait)                                                                                      \
+    do {                                                                                                         \
+        const QString failed_ = (wait);                                                                          \
+        QVERIFY2(failed_.isEmpty(), qPrintable(failed_));                                                        \
+    } while (false)
+
 // Runs a QtTest suite under the application object the window needs, with
 // Qt's own file dialogs, which tests can reach.
 int RunWindowTests(QObject& suite, int argc, char** argv);

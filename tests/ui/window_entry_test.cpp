@@ -30,7 +30,10 @@ private slots:
         QProcess program;
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(VELVANE_PROGRAM), {});
-        QVERIFY(program.waitForFinished(30000));
+        const bool ended = program.waitForFinished(30000);
+        QVERIFY2(ended, qPrintable(QStringLiteral("the program ended without a display; %1 after 30 s")
+                                       .arg(program.state() == QProcess::NotRunning ? program.errorString()
+                                                                                    : QStringLiteral("still running"))));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit); // no abort
         QCOMPARE(program.exitCode(), 1);
         QCOMPARE(program.readAllStandardError(), message);

@@ -84,7 +84,7 @@ private slots:
 
         TMainForm form;
         form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        VERIFY_WAITED(WaitForActive(&form));
         QVERIFY(Choose(form.SetInputFileButton, inputPath));
         QVERIFY(Choose(form.SetOutFileButton, outputPath));
 

@@ -58,7 +58,7 @@ private slots:
         {
             TMainForm form;
             form.show();
-            QVERIFY(QTest::qWaitForWindowActive(&form));
+            VERIFY_WAITED(WaitForActive(&form));
 
             for (const auto& [button, path] : {std::pair{form.SetInputFileButton, input},
                                                std::pair{form.SetOutFileButton, output}}) {

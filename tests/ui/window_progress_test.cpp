@@ -3,6 +3,7 @@
 // meanwhile, and Cancel, Escape or closing the window stop it, leaving the
 // output as it was.
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -30,46 +31,65 @@ namespace {
 
 const std::string kOldPage = "the page of an earlier conversion\n";
 const std::string kRecord = "#URL\n\tNAME=Paper\n\tURL=http://paper.example/\n";
+// The input's pace: the conversion has to outlast kProgressDelayMs.
 constexpr auto kPause = std::chrono::milliseconds(50);
+// Half a minute of input at most, should nothing end it sooner.
+constexpr int kMostPieces = 600;
 
-// Writes a record into a FIFO every kPause, pieces times, then closes it.
-// Stops early once the reader has closed its end.
+// Writes a record into a FIFO every kPause until told to finish, then closes
+// it. Stops early once the reader has closed its end.
 class SlowWriter {
 public:
-    SlowWriter(const std::string& path, int pieces) : thread_([this, path, pieces] { Run(path, pieces); }) {}
+    explicit SlowWriter(const std::string& path) : thread_([this, path] { Run(path); }) {}
     SlowWriter(const SlowWriter&) = delete;
     SlowWriter& operator=(const SlowWriter&) = delete;
     ~SlowWriter()
     {
-        stop_ = true;
+        Finish();
         thread_.join();
     }
 
+    // Ends the input after the record in hand.
+    void Finish() { finish_ = true; }
     int Written() const { return written_; }
+    // A write found the reading end closed: the conversion stopped reading.
+    bool ReaderGone() const { return readerGone_; }
 
 private:
-    void Run(const std::string& path, int pieces)
+    void Run(const std::string& path)
     {
         // Without blocking, so that a reader that never comes cannot hold
         // the test up: no reader yet is ENXIO.
         int fd = -1;
-        while (!stop_ && (fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+        while (!finish_ && (fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (fd < 0) return;
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        for (int i = 0; i < pieces && !stop_; ++i) {
-            if (::write(fd, kRecord.data(), kRecord.size()) != static_cast<ssize_t>(kRecord.size())) break;
+        for (int i = 0; i < kMostPieces && !finish_; ++i) {
+            if (::write(fd, kRecord.data(), kRecord.size()) != static_cast<ssize_t>(kRecord.size())) {
+                readerGone_ = errno == EPIPE;
+                break;
+            }
             ++written_;
             std::this_thread::sleep_for(kPause);
         }
         ::close(fd);
     }
 
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> finish_{false};
     std::atomic<int> written_{0};
+    std::atomic<bool> readerGone_{false};
     std::thread thread_;
 };
+
+// Waits for the conversion to have closed the pipe it read from.
+QString WaitForReaderGone(const SlowWriter& writer)
+{
+    return WaitFor([&writer] { return writer.ReaderGone(); },
+                   QStringLiteral("the pipe's reading end closed by the stopped conversion"),
+                   [&writer] { return QStringLiteral("still open, %1 records written").arg(writer.Written()); });
+}
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
@@ -140,20 +160,27 @@ private slots:
 
         TMainForm form;
         form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        VERIFY_WAITED(WaitForActive(&form));
         QVERIFY(Choose(form.SetInputFileButton, input));
         QVERIFY(Choose(form.SetOutFileButton, output));
         PaintCounter counter;
         form.ConvertBUtton->installEventFilter(&counter);
 
-        // About 2 seconds of input when left to run; 10 seconds at most.
-        const int pieces = ending == Ending::Finished ? 40 : 200;
-        SlowWriter writer(input, pieces);
+        // The input goes on until the test has seen what it came for.
+        SlowWriter writer(input);
         QElapsedTimer sinceClick;
+        QElapsedTimer sinceShown;
         ProgressSeen seen;
         int paintsWhenShown = -1;
-        // Before the progress window: a click that the window must not take.
-        QTimer::singleShot(kProgressDelayMs / 3, &form, [&] { ClickAt(form.Help); });
+        QStringList waits;
+        // A click that the window must not take, from within the
+        // conversion's event loop, before the progress window.
+        bool clickedWhileConverting = false;
+        QTimer::singleShot(0, &form, [&] {
+            clickedWhileConverting =
+                form.cursor().shape() == Qt::BusyCursor && QApplication::activeModalWidget() == nullptr;
+            ClickAt(form.Help);
+        });
         const ClickOutcome outcome = Drive(
             [&] {
                 sinceClick.start();
@@ -164,13 +191,24 @@ private slots:
                 if (qobject_cast<ProgressWindow*>(window) == nullptr) return false;
                 Look(window, seen, sinceClick.elapsed());
                 if (paintsWhenShown < 0) {
+                    sinceShown.start();
                     paintsWhenShown = counter.paints;
                     form.ConvertBUtton->update();
                 }
-                // Let it read for a while, the window showing it, then end it.
-                if (ending == Ending::Finished || sinceClick.elapsed() < 1000 || seen.texts.size() < 2) return false;
+                // End it once the window has shown the count going up and
+                // the main window has repainted behind it.
+                const bool shownAll = seen.texts.size() >= 2 && counter.paints > paintsWhenShown;
+                if (!shownAll && sinceShown.elapsed() < kWaitMs) return false;
+                if (!shownAll) {
+                    waits << QStringLiteral("the progress window showing the bytes read going up, and Convert "
+                                            "repainted; texts \"%1\", %2 paints, after %3 s")
+                                 .arg(seen.texts.join(QStringLiteral("\", \"")))
+                                 .arg(counter.paints - paintsWhenShown)
+                                 .arg(kWaitMs / 1000);
+                }
                 switch (ending) {
                 case Ending::Finished:
+                    writer.Finish();
                     break;
                 case Ending::CancelButton:
                     ClickAt(window->findChild<QPushButton*>());
@@ -186,21 +224,24 @@ private slots:
             });
 
         QVERIFY2(outcome.problems.isEmpty(), qPrintable(outcome.problems.join(", ")));
+        QVERIFY2(waits.isEmpty(), qPrintable(waits.join(", ")));
+        QVERIFY2(clickedWhileConverting, "the click on (C) came while the conversion ran, before its progress window");
         QVERIFY(outcome.messages.empty()); // no credit line: the click went nowhere
-        QVERIFY(seen.shownAfterMs >= kProgressDelayMs * 9 / 10);
+        QVERIFY2(seen.shownAfterMs >= kProgressDelayMs * 9 / 10,
+                 qPrintable(QStringLiteral("the progress window shown after %1 ms, not %2 ms")
+                                .arg(seen.shownAfterMs)
+                                .arg(kProgressDelayMs)));
         // Bytes read, as a pipe has no size, going up while the window repaints.
-        QVERIFY2(seen.texts.size() >= 2, qPrintable(seen.texts.join(" | ")));
         QVERIFY(seen.texts.front().endsWith(QStringLiteral(" read")));
         QCOMPARE(seen.barMaximum, 0);
-        QVERIFY(counter.paints > paintsWhenShown);
 
         if (ending == Ending::Finished) {
             std::string links;
-            for (int i = 0; i < pieces; ++i) links += page::Link("http://paper.example/", "Paper");
+            for (int i = 0; i < writer.Written(); ++i) links += page::Link("http://paper.example/", "Paper");
             QCOMPARE(ReadFile(output), page::Page(links));
         } else {
             QCOMPARE(ReadFile(output), kOldPage);
-            QVERIFY(writer.Written() < pieces); // stopped reading long before the end
+            VERIFY_WAITED(WaitForReaderGone(writer)); // it stopped reading, long before the input's end
         }
         QCOMPARE(form.isVisible(), ending != Ending::WindowClosed);
         // Nothing beside the two files: no temporary page left behind.
@@ -213,28 +254,37 @@ private slots:
     {
         TMainForm form;
         form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        VERIFY_WAITED(WaitForActive(&form));
         ProgressSeen seen;
+        std::atomic<bool> halfShown{false};
         ConvertResult result = ConvertResult::Cancelled;
         const ClickOutcome outcome = Drive(
             [&] {
-                result = RunConversion(form, [](const ConvertProgress& progress) {
-                    for (std::uint64_t read = 0; read <= 1000; read += 100) {
-                        if (!progress(read, 1000)) return ConvertResult::Cancelled;
-                        std::this_thread::sleep_for(kPause * 2);
+                result = RunConversion(form, [&halfShown](const ConvertProgress& progress) {
+                    if (!progress(0, 1000) || !progress(500, 1000)) return ConvertResult::Cancelled;
+                    // Half read, until the progress window has shown it.
+                    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgressDelayMs + kWaitMs);
+                    while (!halfShown && std::chrono::steady_clock::now() < end) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     }
-                    return ConvertResult::Ok;
+                    return progress(1000, 1000) ? ConvertResult::Ok : ConvertResult::Cancelled;
                 });
             },
             {}, Qt::Key_unknown,
             [&](QWidget* window) {
                 Look(window, seen, 0);
+                if (seen.barMaximum == 100 && seen.barValue == 50) halfShown = true;
                 return false;
             });
         QVERIFY2(outcome.problems.isEmpty(), qPrintable(outcome.problems.join(", ")));
+        QVERIFY2(halfShown, qPrintable(QStringLiteral("the progress window at 50 of 100 with half the input read; "
+                                                      "it showed %1 of %2, \"%3\", after %4 s")
+                                           .arg(seen.barValue)
+                                           .arg(seen.barMaximum)
+                                           .arg(seen.texts.join(QStringLiteral("\", \"")))
+                                           .arg((kProgressDelayMs + kWaitMs) / 1000.0)));
         QCOMPARE(result, ConvertResult::Ok);
         QCOMPARE(seen.barMaximum, 100);
-        QVERIFY(seen.barValue >= 50);
         QVERIFY(seen.texts.back().contains(QStringLiteral(" of ")));
     }
 
@@ -249,12 +299,11 @@ private slots:
         WriteFile(output, kOldPage);
         Application->CreateForm(MainForm);
         MainForm->show();
-        QVERIFY(QTest::qWaitForWindowActive(MainForm));
+        VERIFY_WAITED(WaitForActive(MainForm));
         QVERIFY(Choose(MainForm->SetInputFileButton, input));
         QVERIFY(Choose(MainForm->SetOutFileButton, output));
 
-        const int pieces = 200;
-        SlowWriter writer(input, pieces);
+        SlowWriter writer(input);
         QStringList problems;
         QTimer::singleShot(0, MainForm, [&] {
             problems = Drive([] { ClickAt(MainForm->ConvertBUtton); }, {}, Qt::Key_unknown, [](QWidget* window) {
@@ -264,11 +313,20 @@ private slots:
                        }).problems;
         });
         // Should the run not end, this ends it, with a failure.
-        QTimer::singleShot(20000, [] { QCoreApplication::exit(1); });
-        QCOMPARE(Application->Run(), 0);
+        bool stuck = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            stuck = true;
+            QCoreApplication::exit(1);
+        });
+        guard.start(20000);
+        const int status = Application->Run();
+        QVERIFY2(!stuck, "the run ending once its window closed during a conversion; still running after 20 s");
+        QCOMPARE(status, 0);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(", ")));
         QCOMPARE(ReadFile(output), kOldPage);
-        QVERIFY(writer.Written() < pieces);
+        VERIFY_WAITED(WaitForReaderGone(writer));
     }
 };
 

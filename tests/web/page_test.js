@@ -27,7 +27,6 @@ if (!converter || !['chromium', 'firefox'].includes(kind)) {
 
 // Bounds on every wait, far above what a healthy run needs.
 const kWait = 60000;
-const kSettle = 1500; // how long to watch for a download that must not come
 
 const MiB = 1 << 20;
 
@@ -66,12 +65,16 @@ async function check(title, body) {
   }
 }
 
-async function waitFor(what, test, timeout = kWait) {
+// Polls test until it gives a true value, and returns that. Fails after
+// timeout saying what it waited for and, from seen, what it found instead.
+async function waitFor(what, test, seen = async () => 'not yet', timeout = kWait) {
   const start = Date.now();
   for (;;) {
     const value = await test();
     if (value) return value;
-    if (Date.now() - start > timeout) throw new Error(`timed out waiting for ${what}`);
+    if (Date.now() - start > timeout) {
+      throw new Error(`${what}; ${await seen()} after ${timeout / 1000} s`);
+    }
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
@@ -108,6 +111,13 @@ async function run(dirs) {
     return fs.readFileSync(out);
   };
   const downloads = () => fs.readdirSync(dirs.downloads);
+  const sized = (name) => {
+    try {
+      return `${name} (${fs.statSync(path.join(dirs.downloads, name)).size} bytes)`;
+    } catch {
+      return `${name} (gone)`;
+    }
+  };
 
   const { browser, page } = await launch(kind, dirs.profile, dirs.downloads);
   const outside = [];
@@ -126,38 +136,44 @@ async function run(dirs) {
     await page.waitForSelector('#input-button');
   };
   const messageShown = () => page.$eval('#message', (dialog) => dialog.open);
+  const progressShown = () => page.$eval('#progress', (dialog) => dialog.open);
   const message = async () => {
-    await waitFor('a message', messageShown);
+    await waitFor('a message', messageShown,
+      async () => `no message, the progress window ${(await progressShown()) ? 'open' : 'closed'}`);
     return page.$eval('#message-text', (p) => p.textContent);
   };
+  const messageClosed = () => waitFor('the message closed', async () => !(await messageShown()),
+    async () => `still open: "${await page.$eval('#message-text', (p) => p.textContent)}"`);
   const closeMessage = async () => {
     await page.click('#message-ok');
-    await waitFor('the message to close', async () => !(await messageShown()));
+    await messageClosed();
   };
+  const shownName = () => page.$eval('#input-name', (span) => span.textContent);
+  const waitForName = (name, how) => waitFor(`"${name}" shown as the input ${how}`,
+    async () => (await shownName()) === name, async () => `"${await shownName()}" shown`);
   const choose = async (file) => {
     const input = await page.$('#input-file');
     await input.uploadFile(file);
-    await waitFor('the chosen name', async () =>
-      (await page.$eval('#input-name', (span) => span.textContent)) === path.basename(file));
+    await waitForName(path.basename(file), 'once chosen');
   };
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  const waitForFocus = (id, after) => waitFor(`focus on #${id} after ${after}`,
+    async () => (await focused()) === id, async () => `focus on #${await focused()}`);
   const setOutputName = async (name) => {
     await page.$eval('#output-name', (field, value) => { field.value = value; }, name);
   };
-  // The one file that Convert saved, once the browser has finished it.
+  // The one file that Convert saved, once the browser has finished it. Both
+  // browsers write the page into a file of another name (.crdownload, .part)
+  // beside an empty placeholder of its own name, which the finished page
+  // replaces; no page is empty.
   const savedPage = async (name) => {
-    await waitFor(`the download of ${name}`, () => {
+    const file = path.join(dirs.downloads, name);
+    await waitFor(`the download of ${name} alone, complete`, () => {
       const files = downloads();
-      return files.length === 1 && files[0] === name;
-    });
-    let size = -1;
-    await waitFor(`${name} to be complete`, () => {
-      const now = fs.statSync(path.join(dirs.downloads, name)).size;
-      const done = now === size;
-      size = now;
-      return done;
-    });
-    const bytes = fs.readFileSync(path.join(dirs.downloads, name));
-    fs.rmSync(path.join(dirs.downloads, name));
+      return files.length === 1 && files[0] === name && fs.statSync(file).size > 0;
+    }, async () => `the downloads hold [${downloads().map(sized).join(', ')}]`);
+    const bytes = fs.readFileSync(file);
+    fs.rmSync(file);
     return bytes;
   };
   const convertAndCompare = async (file, name = path.parse(file).name + '.html') => {
@@ -200,7 +216,7 @@ async function run(dirs) {
     const pressOk = async () => {
       if (keys) await page.keyboard.press(' ');
       else await page.click('#message-ok');
-      await waitFor('the message to close', async () => !(await messageShown()));
+      await messageClosed();
     };
 
     await check('Convert with no input chosen says "Can not open input file"', async () => {
@@ -213,12 +229,12 @@ async function run(dirs) {
 
     await check('Tab moves through Input File, Output File, Convert and (C), which shows the credit line', async () => {
       await page.focus('#input-button');
-      const order = [];
-      for (let i = 0; i < 3; ++i) {
+      let from = 'input-button';
+      for (const next of ['output-name', 'convert-button', 'help-button']) {
         await page.keyboard.press('Tab');
-        order.push(await page.evaluate(() => document.activeElement.id));
+        await waitForFocus(next, `Tab from #${from}`);
+        from = next;
       }
-      assert.deepStrictEqual(order, ['output-name', 'convert-button', 'help-button']);
       await press('#help-button');
       assert.match(await message(), /^Velvane \d+\.\d+\.\d+ turns hotlist files into bookmark pages\. \(C\) The Velvane developers$/);
       await pressOk();
@@ -228,8 +244,7 @@ async function run(dirs) {
       const file = hotlist('chooser test.hotlist', '#URL\n\tNAME=chosen\n\tURL=u\n');
       const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: kWait }), page.click('#input-button')]);
       await chooser.accept([file]);
-      await waitFor('the chosen name', async () =>
-        (await page.$eval('#input-name', (span) => span.textContent)) === 'chooser test.hotlist');
+      await waitForName('chooser test.hotlist', 'once chosen in the file chooser');
       assert.strictEqual(await page.$eval('#output-name', (field) => field.value), 'chooser test.html');
     });
 
@@ -241,8 +256,7 @@ async function run(dirs) {
         for (const type of ['dragEnter', 'dragOver', 'drop']) {
           await session.send('Input.dispatchDragEvent', { type, x: 20, y: 20, data });
         }
-        await waitFor('the dropped name', async () =>
-          (await page.$eval('#input-name', (span) => span.textContent)) === 'dropped.hotlist');
+        await waitForName('dropped.hotlist', 'once dropped');
         assert.strictEqual(await page.$eval('#output-name', (field) => field.value), 'dropped.html');
         await session.detach();
       });
@@ -309,13 +323,17 @@ async function run(dirs) {
       await choose(slow);
       await page.click('#convert-button');
       await page.waitForSelector('#progress[open]', { timeout: kWait });
-      await waitFor('progress', () => page.$eval('#progress-bar', (bar) => bar.value > 0));
+      const progress = () => page.$eval('#progress-bar', (bar) => bar.value);
+      await waitFor('the progress bar moving', async () => (await progress()) > 0,
+        async () => `the bar at ${await progress()}`);
       await page.click('#cancel-button');
-      await waitFor('the progress to close', () => page.$eval('#progress', (dialog) => !dialog.open));
-      await new Promise((resolve) => setTimeout(resolve, kSettle));
-      assert.deepStrictEqual(downloads(), []);
-      assert.strictEqual(await messageShown(), false);
+      await waitFor('the progress window closed after Cancel', async () => !(await progressShown()),
+        async () => `still open, the bar at ${await progress()}`);
+      // The next conversion's page is the mark: a page or a message of the
+      // cancelled one would have come before it, and savedPage waits for
+      // that page alone in the downloads.
       await convertAndCompare(hotlist('after cancel.hotlist', '#URL\n\tNAME=again\n\tURL=u\n'));
+      assert.deepStrictEqual(downloads(), []);
     });
 
     await check('a file changed while it is read says "Can not read input file"', async () => {
