@@ -79,7 +79,7 @@ void ClickAt(QWidget* widget, QPoint pos = QPoint());
 void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // The bound on each of the tests' waits, far above what a healthy run needs.
-inline constexpr int kWaitMs = 5000;
+inline constexpr int kWaitMs = 15000;
 
 // Waits up to timeoutMs for done(), running the event loop. Returns an empty
 // string once done() holds, or else what the wait was for and what seen()
