@@ -83,7 +83,7 @@ inline constexpr int kWaitMs = 15000;
 
 // Waits up to timeoutMs for done(), running the event loop. Returns an empty
 // string once done() holds, or else what the wait was for and what seen()
-// said then: "awaited; seen after 5 s".
+// said then: "awaited; seen after 15 s".
 QString WaitFor(const std::function<bool()>& done, const QString& awaited, const std::function<QString()>& seen,
                 int timeoutMs = kWaitMs);
 
