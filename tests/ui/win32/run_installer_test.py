@@ -7,7 +7,8 @@ HKLM) checked exactly, nothing written anywhere else, both programs run
 from its folder (the converter's page against the Linux build's, a
 conversion in the window). Each silent uninstall then removes its own mode's
 install alone, and a file of the user's keeps its folder. A plain /S
-installs for everyone, as Wine's user is an administrator. Then once
+installs for everyone, as Wine's user is an administrator, and /D into the
+folder it names. Then once
 through the pages as a person goes: installer_test.exe reads each page,
 chooses "for me only", and keeps "Run Velvane" ticked, whose window must
 come from the folder the folder page showed; the size that page showed is
@@ -22,7 +23,7 @@ import re
 import struct
 import sys
 import tempfile
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 
 from shipped_programs import converter_problems, outcome, unstripped, window_problems
 from wine_session import WineSession, windows_path
@@ -74,6 +75,9 @@ FOR_USER = Mode("for me only", ("/S", "/CURRENTUSER"), USER_DIR + ("AppData", "L
 FOR_ALL = Mode("for everyone", ("/S", "/ALLUSERS"), ("Program Files", "Velvane"),
                ("ProgramData", "Microsoft", "Windows", "Start Menu", "Programs"), "HKLM")
 MODES = (FOR_USER, FOR_ALL)
+# A plain /S, with a folder of one's own: for everyone, as Wine's user is an
+# administrator.
+ELSEWHERE = replace(FOR_ALL, name="plain /S elsewhere", args=("/S", r"/D=C:\Velvane"), folder=("Velvane",))
 
 
 def manifest(path):
@@ -134,31 +138,32 @@ def shortcut(path):
     return found
 
 
-def show(title, session):
-    """Prints what the installer's places hold, in both modes: its folder,
-    the Start menu's programs and the uninstall keys of the programs."""
+def show(title, session, mode=FOR_ALL):
+    """Prints what the installer's places hold: both modes' folders (and
+    mode's, if another), Start menus and uninstall keys."""
     print(title + ":")
-    for mode in MODES:
-        folder = session.drive_c(*mode.folder)
+    for folder_of in MODES + ((mode,) if mode not in MODES else ()):
+        folder = session.drive_c(*folder_of.folder)
         if not os.path.isdir(folder):
-            print(f"  folder: no {mode.program_dir}")
+            print(f"  folder: no {folder_of.program_dir}")
         for root, _, names in os.walk(folder):
             for name in sorted(names):
                 path = os.path.join(root, name)
-                windows = mode.program_dir + "\\" + os.path.relpath(path, folder).replace("/", "\\")
+                windows = folder_of.program_dir + "\\" + os.path.relpath(path, folder).replace("/", "\\")
                 print(f"  file: {windows} ({os.path.getsize(path)} bytes)")
-        menu = session.drive_c(*mode.menu)
+    for each in MODES:
+        menu = session.drive_c(*each.menu)
         for name in sorted(os.listdir(menu)) if os.path.isdir(menu) else []:
-            line = f"  Start menu ({mode.name}): {name}"
+            line = f"  Start menu ({each.name}): {name}"
             if name.endswith(".lnk"):
                 line += " -> " + shortcut(os.path.join(menu, name)).get("target", "(no target)")
             print(line)
-        _, keys = session.values(UNINSTALL, mode.hive)
+        _, keys = session.values(UNINSTALL, each.hive)
         if not keys:
-            print(f"  registry: no key under {mode.hive}\\{UNINSTALL}")
+            print(f"  registry: no key under {each.hive}\\{UNINSTALL}")
         for key in keys:
-            print(f"  registry: {mode.hive}\\{key}")
-            for name, value in sorted(session.values(key, mode.hive)[0].items()):
+            print(f"  registry: {each.hive}\\{key}")
+            for name, value in sorted(session.values(key, each.hive)[0].items()):
                 print(f"    {name or '(default)'} = {value!r}")
 
 
@@ -232,7 +237,7 @@ def install(session, mode, run):
     status, output = run()
     session.settle()
     problems = [f"{mode.name}: the install ended with {status}: {output}"] if status != 0 else []
-    show(f"after installing {mode.name}", session)
+    show(f"after installing {mode.name}", session, mode)
     for line in session.changes(before):
         if not mode.holds(line):
             problems.append(f"{mode.name}: the install wrote elsewhere: {line}")
@@ -242,7 +247,7 @@ def install(session, mode, run):
 def uninstall(session, mode):
     status, output = session.run(mode.program_dir + "\\uninstall.exe", "/S")
     session.settle()  # the uninstaller runs on from a copy of itself
-    show(f"after uninstalling {mode.name}", session)
+    show(f"after uninstalling {mode.name}", session, mode)
     return [f"{mode.name}: the silent uninstall ended with {status}: {output}"] if status != 0 else []
 
 
@@ -282,10 +287,11 @@ def main():
         before = session.snapshot()
         show("before installing", session)
 
-        # A plain /S installs for everyone when an administrator runs it.
-        problems += install(session, FOR_ALL, lambda: session.run(SETUP, "/S"))
-        problems += uninstall(session, FOR_ALL)
-        problems += gone_problems(session, FOR_ALL)
+        # A plain /S installs for everyone when an administrator runs it,
+        # and /D puts it elsewhere.
+        problems += install(session, ELSEWHERE, lambda: session.run(SETUP, *ELSEWHERE.args))
+        problems += uninstall(session, ELSEWHERE)
+        problems += gone_problems(session, ELSEWHERE)
 
         # Both modes side by side, each one's programs run from its folder.
         for mode in MODES:
