@@ -13,7 +13,7 @@ WINDOWS_TOOLCHAIN = $(CURDIR)/cmake/mingw-w64-x86_64.cmake
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all build tests-build windows windows-tests-build windows-screenshot test run bench bench-window web bench-web web-screenshot asan fuzz screenshot install uninstall package clean
+.PHONY: all build tests-build windows windows-tests-build windows-screenshot installer-screenshots test run bench bench-window web bench-web web-screenshot asan fuzz screenshot install uninstall package clean
 
 all: build
 
@@ -53,6 +53,11 @@ windows:
 # The README's picture of the window on Windows, as Wine draws it.
 windows-screenshot: windows
 	scripts/windows-screenshot $(WINDOWS_DIR) docs/windows-window.png
+
+# The README's pictures of the installer's pages, walked through by the
+# installer's test driver.
+installer-screenshots: windows-tests-build
+	scripts/installer-screenshots $(WINDOWS_DIR) docs
 
 # The README's picture of the window, taken on a private X server.
 screenshot: build

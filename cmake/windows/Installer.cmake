@@ -22,6 +22,17 @@ foreach(program velvane velvane-convert)
 endforeach()
 set(VELVANE_EXE ${release_dir}/velvane.exe)
 set(VELVANE_CONVERT_EXE ${release_dir}/velvane-convert.exe)
+# Beside them, the license and the README as Windows text, in both
+# downloads, and the installed files' bytes for the installer.
+set(VELVANE_LICENSE_TXT ${release_dir}/LICENSE.txt)
+set(VELVANE_README_TXT ${release_dir}/README.txt)
+set(VELVANE_PAYLOAD_NSH ${release_dir}/payload.nsh)
+add_custom_command(OUTPUT ${VELVANE_LICENSE_TXT} ${VELVANE_README_TXT} ${VELVANE_PAYLOAD_NSH}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DRELEASE_DIR=${release_dir}
+    -P ${CMAKE_CURRENT_LIST_DIR}/DownloadFiles.cmake
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/DownloadFiles.cmake ${VELVANE_EXE} ${VELVANE_CONVERT_EXE}
+    ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+  COMMENT "Writing LICENSE.txt and README.txt for the downloads")
 include(${PROJECT_SOURCE_DIR}/cmake/WindowsIcon.cmake)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/velvane.nsi.in ${CMAKE_BINARY_DIR}/velvane.nsi.configured @ONLY)
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/velvane.nsi INPUT ${CMAKE_BINARY_DIR}/velvane.nsi.configured)
@@ -29,20 +40,19 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/velvane.nsi INPUT ${CMAKE_BINARY_DIR}/v
 add_custom_command(OUTPUT ${VELVANE_SETUP}
   COMMAND ${MAKENSIS} -V2 -NOCD ${CMAKE_BINARY_DIR}/velvane.nsi
   DEPENDS ${CMAKE_BINARY_DIR}/velvane.nsi ${VELVANE_EXE} ${VELVANE_CONVERT_EXE} velvane_windows_icon
-    ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+    ${VELVANE_LICENSE_TXT} ${VELVANE_README_TXT} ${VELVANE_PAYLOAD_NSH}
   COMMENT "Making velvane-${PROJECT_VERSION}-setup.exe")
 
 set(zip_folder ${CMAKE_BINARY_DIR}/zip/velvane-${PROJECT_VERSION})
 add_custom_command(OUTPUT ${VELVANE_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/zip
   COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_folder}
-  COMMAND ${CMAKE_COMMAND} -E copy ${VELVANE_EXE} ${VELVANE_CONVERT_EXE} ${zip_folder}
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${zip_folder}/LICENSE.txt
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${zip_folder}/README.md
+  COMMAND ${CMAKE_COMMAND} -E copy ${VELVANE_EXE} ${VELVANE_CONVERT_EXE} ${VELVANE_LICENSE_TXT} ${VELVANE_README_TXT}
+    ${zip_folder}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${VELVANE_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/zip
     ${CMAKE_COMMAND} -E tar cf ${VELVANE_ZIP} --format=zip velvane-${PROJECT_VERSION}
-  DEPENDS ${VELVANE_EXE} ${VELVANE_CONVERT_EXE} ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+  DEPENDS ${VELVANE_EXE} ${VELVANE_CONVERT_EXE} ${VELVANE_LICENSE_TXT} ${VELVANE_README_TXT}
   COMMENT "Making velvane-${PROJECT_VERSION}-windows.zip")
 
 add_custom_target(windows_downloads ALL DEPENDS ${VELVANE_SETUP} ${VELVANE_ZIP})

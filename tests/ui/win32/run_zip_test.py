@@ -19,7 +19,7 @@ ZIP, DRIVER, HOTLIST, LINUX_CONVERT = (os.path.abspath(arg) for arg in sys.argv[
 VERSION = sys.argv[5]
 WORK_DIR = os.path.abspath(sys.argv[6])
 TOP = f"velvane-{VERSION}"
-NAMES = [TOP + "/", *(f"{TOP}/{name}" for name in ("LICENSE.txt", "README.md", "velvane-convert.exe", "velvane.exe"))]
+NAMES = [TOP + "/", *(f"{TOP}/{name}" for name in ("LICENSE.txt", "README.txt", "velvane-convert.exe", "velvane.exe"))]
 
 
 def listing(folder):

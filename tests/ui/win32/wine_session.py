@@ -143,14 +143,15 @@ class WineSession:
                         entries.add((name, key, line))
         return entries
 
-    def values(self, key):
-        """The values of a key of HKEY_LOCAL_MACHINE (a path such as
-        Software\\Vendor), by name: a string as str, a DWORD as int, any
-        other type as the registry file writes it; and its subkeys' paths."""
+    def values(self, key, hive="HKLM"):
+        """The values of a key of HKEY_LOCAL_MACHINE, or of HKEY_CURRENT_USER
+        with hive "HKCU" (a path such as Software\\Vendor), by name: a
+        string as str, a DWORD as int, any other type as the registry file
+        writes it; and its subkeys' paths."""
         wanted = "[" + key.replace("\\", "\\\\") + "]"
         values, subkeys = {}, set()
         for name, entry_key, line in self.registry():
-            if name != "system.reg":
+            if name != {"HKLM": "system.reg", "HKCU": "user.reg"}[hive]:
                 continue
             if entry_key.lower().startswith(wanted[:-1].lower() + "\\\\"):
                 subkeys.add(entry_key[1:-1].replace("\\\\", "\\"))
