@@ -142,6 +142,7 @@ int wmain(int argc, wchar_t** argv)
     Print("footer: " + Narrow(Text(GetDlgItem(installer, kBranding))));
 
     HWND last = nullptr;
+    std::wstring lastTitle;
     bool chosen = false;
     bool finished = false;
     for (int number = 1; number <= 10 && !finished; ++number) {
@@ -158,9 +159,20 @@ int wmain(int argc, wchar_t** argv)
                  (IsWindowEnabled(next) ? "enabled" : "disabled"));
             break;
         }
-        Settle(installer);
+        // Each page has a title of its own, which the installer sets as it
+        // shows the page.
+        std::wstring title;
+        if (!Await(
+                "page " + std::to_string(number) + "'s own title", [&] {
+                    title = Title(installer, page);
+                    return !title.empty() && title != lastTitle;
+                },
+                [&] { return "the title stayed \"" + Narrow(lastTitle) + "\""; })) {
+            break;
+        }
         last = page;
-        std::wstring line = L"page " + std::to_wstring(number) + L": " + Title(installer, page);
+        lastTitle = title;
+        std::wstring line = L"page " + std::to_wstring(number) + L": " + title;
         HWND subtitle = GetDlgItem(installer, kHeaderSubtitle);
         if (Visible(subtitle)) line += L" | " + Text(subtitle);
         Print(Narrow(line));
