@@ -439,20 +439,12 @@ private slots:
             shownInTheRun = MainForm->isVisible();
             MainForm->close();
         });
-        // Should the run not end, this ends it, with a failure.
-        bool stuck = false;
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [&] {
-            stuck = true;
-            QCoreApplication::exit(1);
-        });
-        guard.start(kWaitMs);
-        const int status = Application->Run();
-        QVERIFY2(!stuck, qPrintable(QStringLiteral("the run ending once its main form closed; still running after %1 s")
-                                        .arg(kWaitMs / 1000)));
+        const std::optional<int> status = RunApplicationWithin(kWaitMs);
+        QVERIFY2(status.has_value(),
+                 qPrintable(QStringLiteral("the run ending once its main form closed; still running after %1 s")
+                                .arg(kWaitMs / 1000)));
         QVERIFY(shownInTheRun);
-        QCOMPARE(status, 0);
+        QCOMPARE(*status, 0);
     }
 };
 

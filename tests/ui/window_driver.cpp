@@ -196,6 +196,21 @@ void Answer(QMessageBox* box, Qt::Key key, ClickOutcome& outcome)
 
 } // namespace
 
+std::optional<int> RunApplicationWithin(int timeoutMs)
+{
+    bool stuck = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        stuck = true;
+        QCoreApplication::exit(1);
+    });
+    guard.start(timeoutMs);
+    const int status = Application->Run();
+    if (stuck) return std::nullopt;
+    return status;
+}
+
 QString WaitFor(const std::function<bool()>& done, const QString& awaited, const std::function<QString()>& seen,
                 int timeoutMs)
 {

@@ -105,6 +105,11 @@ QString WaitForActive(QWidget* window);
         QVERIFY2(failed_.isEmpty(), qPrintable(failed_));                                                        \
     } while (false)
 
+// Runs the application's message loop as the program's entry does
+// (Application->Run()); should it still run after timeoutMs, ends it: the
+// run's status, or std::nullopt when it had to be ended.
+std::optional<int> RunApplicationWithin(int timeoutMs);
+
 // Runs a QtTest suite under the application object the window needs, with
 // Qt's own file dialogs, which tests can reach.
 int RunWindowTests(QObject& suite, int argc, char** argv);

@@ -312,18 +312,9 @@ private slots:
                            return true;
                        }).problems;
         });
-        // Should the run not end, this ends it, with a failure.
-        bool stuck = false;
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [&] {
-            stuck = true;
-            QCoreApplication::exit(1);
-        });
-        guard.start(20000);
-        const int status = Application->Run();
-        QVERIFY2(!stuck, "the run ending once its window closed during a conversion; still running after 20 s");
-        QCOMPARE(status, 0);
+        const std::optional<int> status = RunApplicationWithin(20000);
+        QVERIFY2(status.has_value(), "the run ending once its window closed during a conversion; still running after 20 s");
+        QCOMPARE(*status, 0);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(", ")));
         QCOMPARE(ReadFile(output), kOldPage);
         VERIFY_WAITED(WaitForReaderGone(writer));
