@@ -85,12 +85,18 @@ HDROP MakeDrop(const std::vector<std::wstring>& names)
 // nothing of the kind: it is answered ahead of posted ones, and from any
 // wait of the thread.)
 constexpr UINT kMark = WM_APP + 7;
+// Sent to the same window: runs a job on the form's thread.
+constexpr UINT kRun = WM_APP + 8;
 std::atomic<unsigned> lastMark{0};
 
 LRESULT CALLBACK MarkerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == kMark) {
         lastMark = static_cast<unsigned>(wParam);
+        return 0;
+    }
+    if (message == kRun) {
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -382,12 +388,19 @@ void TheWindowDrawsWhatItHolds()
         RunWindow([](TMainForm&) {}, [&](const Window& window) {
             c.act(window);
             if (c.labelRepainted) {
-                // What the label shows once its own painting is done, against
-                // what a repaint of the whole label shows.
-                RedrawWindow(window.form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-                const std::vector<std::uint32_t> shown = Pixels(window.inputLabel);
-                RedrawWindow(window.inputLabel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-                if (Pixels(window.inputLabel) != shown) Fail("the label showed its new text only in part");
+                // What the label shows once all its painting due is done,
+                // against what a repaint of the whole label shows; both on
+                // the form's thread, where painting now is painting done.
+                std::vector<std::uint32_t> shown;
+                std::vector<std::uint32_t> whole;
+                const std::function<void()> compare = [&] {
+                    RedrawWindow(window.form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+                    shown = Pixels(window.inputLabel);
+                    RedrawWindow(window.inputLabel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+                    whole = Pixels(window.inputLabel);
+                };
+                SendMessageW(window.marker, kRun, 0, reinterpret_cast<LPARAM>(&compare));
+                if (shown.empty() || shown != whole) Fail("the label showed its new text only in part");
             } else {
                 Await("no scroll bars", [&] { return !HasScrollBars(window.form); },
                       [] { return std::string("the bars stayed"); });
