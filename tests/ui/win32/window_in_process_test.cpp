@@ -436,9 +436,7 @@ void OnlyTheFocusedButtonLooksDefault()
         checkDefault("at the start");
         for (int tab = 0; tab < 3; ++tab) {
             HWND from = window.FocusIn(window.form);
-            PostMessageW(from, WM_KEYDOWN, VK_TAB, 1);
-            Await("focus leaving " + Describe(from) + " after Tab", [&] { return window.Focus() != from; },
-                  [&] { return "it stayed"; });
+            window.Tab(window.form);
             checkDefault("after Tab from " + Describe(from));
         }
         CHECK(window.Focus() == window.helpButton);

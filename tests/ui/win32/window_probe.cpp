@@ -177,6 +177,23 @@ HWND GuiThread::FocusIn(HWND parent) const
     });
 }
 
+HWND GuiThread::Tab(HWND form) const
+{
+    HWND from = FocusIn(form);
+    if (from == nullptr) {
+        Fail("the focus never came back to the window; it is on " + Describe(Focus()));
+        return nullptr;
+    }
+    PostMessageW(from, WM_KEYDOWN, VK_TAB, 1);
+    PostMessageW(from, WM_KEYUP, VK_TAB, 1 | (1u << 30) | (1u << 31));
+    if (!Await(
+            "focus leaving " + Describe(from) + " after Tab", [&] { return Focus() != from; },
+            [&] { return "focus stayed on " + Describe(from); })) {
+        return nullptr;
+    }
+    return Focus();
+}
+
 HWND GuiThread::WaitForDialog() const
 {
     return WaitFor([&]() -> HWND {

@@ -108,6 +108,10 @@ public:
     // The focus once it is on a child of parent: a key posted before then
     // would go to a window that is going away, or to none.
     HWND FocusIn(HWND parent) const;
+    // Presses Tab on form's control with the focus and waits for the focus
+    // to leave it, so that no Tab is pressed twice: the new focus, or null
+    // after a failure.
+    HWND Tab(HWND form) const;
 
     // The open file dialog or message box, once it shows.
     HWND WaitForDialog() const;

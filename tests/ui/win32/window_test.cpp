@@ -196,20 +196,12 @@ bool FocusReaches(const Velvane& window, HWND expected, const std::string& when)
         [&] { return "focus stayed on " + Describe(window.Focus()); });
 }
 
-// Moves the focus as Tab would, from wherever it is: each Tab is followed
-// by waiting for the focus to leave the button it was on, so that none is
-// pressed twice.
+// Moves the focus as Tab would, from wherever it is.
 void SetFocusTo(const Velvane& window, HWND button)
 {
     for (int presses = 0; presses < 4; ++presses) {
-        HWND from = window.FocusIn(window.Form());
-        if (from == button) return;
-        window.Key(VK_TAB);
-        if (!Await(
-                "focus leaving " + Describe(from) + " after Tab", [&] { return window.Focus() != from; },
-                [&] { return "focus stayed on " + Describe(from); })) {
-            return;
-        }
+        if (window.FocusIn(window.Form()) == button) return;
+        if (window.Tab(window.Form()) == nullptr) return;
     }
     FocusReaches(window, button, " after four Tabs");
 }
