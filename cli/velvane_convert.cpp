@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,7 @@ constexpr const char* kProgram = "velvane-convert";
 
 void PrintUsage(std::FILE* to)
 {
-    std::fprintf(to, "Usage: %s [--] INPUT OUTPUT\n", kProgram);
+    std::fprintf(to, "Usage: %s [OPTION]... [--] INPUT OUTPUT\n", kProgram);
 }
 
 // A line on standard error that may name a file. On Windows, names are
@@ -49,11 +50,19 @@ void PrintHelp()
                 "Convert the hotlist file INPUT into the bookmark page OUTPUT, an HTML page\n"
                 "that browsers import as bookmarks. OUTPUT is created, or replaced once the\n"
                 "whole page is written; INPUT is never changed. INPUT - reads standard\n"
-                "input; OUTPUT - writes standard output, as the page comes.\n"
+                "input; OUTPUT - writes standard output, as the page comes. The page is\n"
+                "UTF-8: names and URLs in another encoding are decoded.\n"
                 "\n"
-                "  --help     display this help and exit\n"
-                "  --version  output version information and exit\n"
-                "  --         end the options, so that INPUT or OUTPUT may begin with -\n"
+                "  --input-encoding=LABEL  read INPUT in the encoding LABEL names: auto (the\n"
+                "                 default) guesses it from the names and URLs, unless a\n"
+                "                 byte-order mark says it; none copies the bytes as they\n"
+                "                 are; or a label of the WHATWG Encoding Standard, such as\n"
+                "                 utf-8, shift_jis, euc-jp, gbk, big5, euc-kr, windows-1251,\n"
+                "                 windows-1252 or utf-16le\n"
+                "  --verbose      say on standard error which encoding INPUT was read in\n"
+                "  --help         display this help and exit\n"
+                "  --version      output version information and exit\n"
+                "  --             end the options, so that INPUT or OUTPUT may begin with -\n"
                 "\n"
                 "Exit status:\n"
                 "  0  the page was written\n"
@@ -166,6 +175,30 @@ FileOperand Operand(const std::string& operand)
     return operand == "-" ? FileOperand::Standard() : FileOperand(operand);
 }
 
+// LABEL of --input-encoding; none if it names no encoding that can be read.
+std::optional<InputEncoding> EncodingOption(std::string_view label)
+{
+    if (label == "auto") return InputEncoding{};
+    if (label == "none") return InputEncoding{InputEncoding::How::AsBytes};
+    const std::optional<Encoding> encoding = EncodingForLabel(label);
+    if (!encoding || !IsReadable(*encoding)) return std::nullopt;
+    return InputEncoding{InputEncoding::How::Given, *encoding};
+}
+
+// What --verbose says once INPUT has been read.
+std::string EncodingRead(const EncodingReport& report)
+{
+    const std::string name(EncodingName(report.encoding));
+    switch (report.source) {
+    case EncodingReport::Source::AsBytes: return "copied as bytes, without decoding";
+    case EncodingReport::Source::Given: return "read as " + name;
+    case EncodingReport::Source::ByteOrderMark: return "read as " + name + ", by its byte-order mark";
+    case EncodingReport::Source::OnlyAscii: return "read as " + name + ": its names and URLs are ASCII";
+    case EncodingReport::Source::Guessed: return "read as " + name + ", guessed from its names and URLs";
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -182,10 +215,28 @@ int main(int argc, char** argv)
 #endif
     std::vector<std::string> operands;
     bool optionsEnded = false;
+    InputEncoding encoding;
+    bool verbose = false;
+    constexpr std::string_view kEncodingOption = "--input-encoding";
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        const std::string_view option(arg);
         if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
             operands.push_back(arg);
+        } else if (option == kEncodingOption || option.starts_with("--input-encoding=")) {
+            std::string_view label;
+            if (option.size() > kEncodingOption.size()) {
+                label = option.substr(kEncodingOption.size() + 1);
+            } else if (i + 1 < argc) {
+                label = argv[++i];
+            } else {
+                return UsageError("option '--input-encoding' requires an argument");
+            }
+            const std::optional<InputEncoding> chosen = EncodingOption(label);
+            if (!chosen) return UsageError("invalid argument '" + std::string(label) + "' for '--input-encoding'");
+            encoding = *chosen;
+        } else if (option == "--verbose") {
+            verbose = true;
         } else if (std::strcmp(arg, "--") == 0) {
             optionsEnded = true; // lets a path that starts with a dash through
         } else if (std::strcmp(arg, "--help") == 0) {
@@ -205,7 +256,12 @@ int main(int argc, char** argv)
     // temporary file, and OUTPUT stays as it was.
     PrepareProcess();
     std::string reason;
-    const ConvertResult result = ConvertHotlist(Operand(operands[0]), Operand(operands[1]), {}, &reason);
+    EncodingReport report;
+    const ConvertResult result =
+        ConvertHotlist(Operand(operands[0]), Operand(operands[1]), {}, &reason, encoding, &report);
+    const bool inputRead = result != ConvertResult::InputNotOpened && result != ConvertResult::OutputNotOpened &&
+                           result != ConvertResult::SameFile;
+    if (verbose && inputRead) PrintError(FileName(operands[0], false) + ": " + EncodingRead(report));
     if (result == ConvertResult::Ok) return 0;
 
     const bool output = AboutOutput(result);

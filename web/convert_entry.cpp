@@ -5,16 +5,21 @@
 #include "blob_streams.h"
 #include "convert_result.h"
 #include "convert_streams.h"
+#include "text_encoding.h"
 
 // The checks come in the order that converting files has them: the input
 // must open before a missing output name counts.
-extern "C" EMSCRIPTEN_KEEPALIVE int VelvaneConvert(int outputNamed)
+// encodingLabel is "auto" or a label of the encoding the input is in.
+extern "C" EMSCRIPTEN_KEEPALIVE int VelvaneConvert(int outputNamed, const char* encodingLabel)
 {
     BlobSource source;
     if (!source.Open()) return static_cast<int>(ConvertResult::InputNotOpened);
     if (!outputNamed) return static_cast<int>(ConvertResult::OutputNotOpened);
+    InputEncoding encoding;
+    if (const std::optional<Encoding> given = EncodingForLabel(encodingLabel); given && IsReadable(*given))
+        encoding = {InputEncoding::How::Given, *given};
     BlobSink sink;
-    return static_cast<int>(ConvertStreams(source, sink, ReportProgress));
+    return static_cast<int>(ConvertStreams(source, sink, ReportProgress, encoding));
 }
 
 // The words the page shows for a result; empty for Ok.

@@ -105,6 +105,7 @@
       file: chosen && chosen.file,
       size: chosen ? chosen.size : 0,
       outputNamed: name.trim() !== '',
+      encoding: element('input-encoding').value,
     });
   }
 

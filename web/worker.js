@@ -15,7 +15,7 @@ function decodeBase64(text) {
 
 const corePromise = createVelvaneCore({ wasmBinary: decodeBase64(velvaneCoreWasm) });
 
-async function convert(core, file, size, outputNamed) {
+async function convert(core, file, size, outputNamed, encoding) {
   const output = new PageOutput();
   let lastReport = 0;
   core.velvaneInput = new FileInput(file, size);
@@ -27,15 +27,16 @@ async function convert(core, file, size, outputNamed) {
     postMessage({ progress: bytesRead / totalBytes });
   };
   // The converter waits for each block of the file, so it runs as a promise.
-  const result = await core.ccall('VelvaneConvert', 'number', ['number'], [outputNamed ? 1 : 0], { async: true });
+  const result = await core.ccall('VelvaneConvert', 'number', ['number', 'string'],
+    [outputNamed ? 1 : 0, encoding || 'auto'], { async: true });
   if (result === 0) return { page: output.blob() };
   return { message: core.UTF8ToString(core._VelvaneResultMessage(result)) };
 }
 
 self.onmessage = async (event) => {
-  const { file, size, outputNamed } = event.data;
+  const { file, size, outputNamed, encoding } = event.data;
   try {
-    postMessage(await convert(await corePromise, file, size, outputNamed));
+    postMessage(await convert(await corePromise, file, size, outputNamed, encoding));
   } catch (error) {
     // The converter could not start, or stopped on an error of its own.
     postMessage({ message: String(error) });

@@ -17,7 +17,8 @@ bool ReadAndWritten(const FileIdentity& input, const FileIdentity& output)
 } // namespace
 
 ConvertResult ConvertHotlist(const FileOperand& inputOperand, const FileOperand& outputOperand,
-                             const ConvertProgress& progress, std::string* reason)
+                             const ConvertProgress& progress, std::string* reason, const InputEncoding& encoding,
+                             EncodingReport* report)
 {
     std::string unused;
     std::string& why = reason != nullptr ? *reason : unused;
@@ -34,7 +35,7 @@ ConvertResult ConvertHotlist(const FileOperand& inputOperand, const FileOperand&
         return ConvertResult::OutputNotOpened;
     }
 
-    ConvertResult result = ConvertStreams(*input, *output, progress);
+    ConvertResult result = ConvertStreams(*input, *output, progress, encoding, report);
     if (result == ConvertResult::Ok && !output->Commit()) result = ConvertResult::OutputNotWritten;
     if (result == ConvertResult::Ok) return result;
     if (result == ConvertResult::InputNotRead) why = input->FailureReason();

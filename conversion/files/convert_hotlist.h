@@ -8,6 +8,7 @@
 
 #include "convert_progress.h"
 #include "convert_result.h"
+#include "text_encoding.h"
 
 // An input or output of a conversion: a path, handed to the file system
 // unchanged (an empty one names no file), or the process's standard stream:
@@ -45,9 +46,12 @@ private:
 // with SameFile before anything is written.
 //
 // reason, if given, receives the system's words for why a failure happened,
-// or is left empty where the system gave none.
+// or is left empty where the system gave none. encoding says how the input's
+// encoding is found, and report, if given, hears which it was, once the
+// input is open.
 ConvertResult ConvertHotlist(const FileOperand& input, const FileOperand& output, const ConvertProgress& progress = {},
-                             std::string* reason = nullptr);
+                             std::string* reason = nullptr, const InputEncoding& encoding = {},
+                             EncodingReport* report = nullptr);
 
 // Called first thing in main by a program that converts files: gives the
 // standard streams that are closed a harmless stand-in, so that no file the

@@ -14,6 +14,9 @@ public:
     virtual std::ptrdiff_t ReadSome(char* buffer, std::size_t capacity) = 0;
     // The input's whole size where it is known in advance, for progress.
     virtual std::optional<std::uint64_t> TotalBytes() const { return std::nullopt; }
+    // How much of the input has been read, for progress, where that is not
+    // what ReadSome has handed on (a source that decodes its input).
+    virtual std::optional<std::uint64_t> InputBytesRead() const { return std::nullopt; }
 };
 
 // Where the page's bytes go.

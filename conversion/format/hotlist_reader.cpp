@@ -124,7 +124,7 @@ bool HotlistReader::LineAcrossBlocks(LineClass& line)
 bool HotlistReader::Refill()
 {
     if (lastBuffer_) return false;
-    if (progress_ && !progress_(bytesRead_, total_)) {
+    if (progress_ && !progress_(source_.InputBytesRead().value_or(bytesRead_), total_)) {
         cancelled_ = true;
         lastBuffer_ = true;
         return false;

@@ -2,9 +2,11 @@
 // at chosen bytes: what the page holds and when the conversion stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -162,14 +164,16 @@ class EndlessName final : public ByteSource {
 public:
     std::ptrdiff_t ReadSome(char* buffer, std::size_t capacity) override
     {
+        constexpr std::string_view kStart = "\tNAME=";
         std::memset(buffer, 'x', capacity);
-        if (first_) std::memcpy(buffer, "\tNAME=", 6);
-        first_ = false;
+        const std::size_t start = std::min(capacity, kStart.size() - std::min(handed_, kStart.size()));
+        if (start > 0) std::memcpy(buffer, kStart.data() + handed_, start);
+        handed_ += capacity;
         return static_cast<std::ptrdiff_t>(capacity);
     }
 
 private:
-    bool first_ = true;
+    std::size_t handed_ = 0;
 };
 
 TEST(StreamMemory, AValueTooLargeForMemoryEndsTheConversionNotTheProgram)
