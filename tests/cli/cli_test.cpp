@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "hotlists_in_encodings.h"
 #include "page_text.h"
 #include "temp_dir.h"
 
@@ -29,9 +30,9 @@ struct Streams {
     bool closeOut = false;
 };
 
-Outcome RunConverter(const TempDir& dir, std::vector<std::string> args, const Streams& streams = {})
+// Runs the program that args name first.
+Outcome RunProgram(const TempDir& dir, std::vector<std::string> args, const Streams& streams = {})
 {
-    args.insert(args.begin(), VELVANE_CONVERT);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -63,6 +64,12 @@ Outcome RunConverter(const TempDir& dir, std::vector<std::string> args, const St
             ReadFile(errPath)};
 }
 
+Outcome RunConverter(const TempDir& dir, std::vector<std::string> args, const Streams& streams = {})
+{
+    args.insert(args.begin(), VELVANE_CONVERT);
+    return RunProgram(dir, std::move(args), streams);
+}
+
 // "{dir}" in a case stands for the test's folder.
 std::string InDir(std::string text, const TempDir& dir)
 {
@@ -72,7 +79,7 @@ std::string InDir(std::string text, const TempDir& dir)
 
 const std::string kHotlist = "#URL\n\tNAME=a\n\tURL=b\n";
 const std::string kPage = page::Page(page::Link("b", "a"));
-const std::string kUsage = "Usage: velvane-convert [--] INPUT OUTPUT\n";
+const std::string kUsage = "Usage: velvane-convert [OPTION]... [--] INPUT OUTPUT\n";
 const std::string kTry = "Try 'velvane-convert --help' for more information.\n";
 
 TEST(CommandLine, Conventions)
@@ -135,6 +142,21 @@ TEST(CommandLine, Conventions)
         {"unknown option", {"--bogus", "a", "b"}, {}, 2, "",
          "velvane-convert: unrecognized option '--bogus'\n" + kUsage + kTry},
         {"short option", {"-x"}, {}, 2, "", "velvane-convert: unrecognized option '-x'\n" + kUsage + kTry},
+
+        {"an unknown encoding", {"--input-encoding=klingon", "{dir}/in", "{dir}/out"}, {}, 2, "",
+         "velvane-convert: invalid argument 'klingon' for '--input-encoding'\n" + kUsage + kTry},
+        {"an encoding that is not read", {"--input-encoding=ISO-2022-JP", "{dir}/in", "{dir}/out"}, {}, 2, "",
+         "velvane-convert: invalid argument 'ISO-2022-JP' for '--input-encoding'\n" + kUsage + kTry},
+        {"an encoding option without its label", {"{dir}/in", "{dir}/out", "--input-encoding"}, {}, 2, "",
+         "velvane-convert: option '--input-encoding' requires an argument\n" + kUsage + kTry},
+        {"verbose", {"--verbose", "{dir}/in", "{dir}/out"}, {}, 0, "",
+         "velvane-convert: {dir}/in: read as UTF-8: its names and URLs are ASCII\n", kPage},
+        {"an encoding named in the next argument", {"--input-encoding", " SJIS", "--verbose", "-", "-"},
+         Streams{"{dir}/in", "", false}, 0, kPage, "velvane-convert: standard input: read as Shift_JIS\n"},
+        {"bytes as they are", {"--input-encoding=none", "--verbose", "{dir}/in", "-"}, {}, 0, kPage,
+         "velvane-convert: {dir}/in: copied as bytes, without decoding\n"},
+        {"verbose says nothing when the input does not open", {"--verbose", "{dir}/missing", "{dir}/out"}, {}, 1, "",
+         "velvane-convert: {dir}/missing: Can not open input file: No such file or directory\n"},
 
         {"help", {"--help"}, {}, 0, "*" + kUsage, ""},
         {"version", {"--version"}, {}, 0,
@@ -208,6 +230,28 @@ TEST(CommandLine, LargeFilesAsSmallOnes)
     const Outcome full = RunConverter(dir, {dir.File("in"), "/dev/full"});
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "velvane-convert: /dev/full: Can not write output file: No space left on device\n");
+}
+
+// Each language in each of its encodings, through a pipe: the page of the
+// same hotlist in UTF-8, and --verbose names the encoding.
+TEST(CommandLine, HotlistsInOtherEncodingsThroughAPipe)
+{
+    TempDir dir;
+    for (const encoded::Language& language : encoded::Languages()) {
+        const std::string hotlist = encoded::HotlistOf(language.names);
+        WriteFile(dir.File("utf8"), hotlist);
+        const Outcome utf8 = RunConverter(dir, {dir.File("utf8"), "-"});
+        for (const Encoding encoding : language.encodings) {
+            WriteFile(dir.File("in"), encoded::Encode(hotlist, encoding));
+            const Outcome piped = RunProgram(
+                dir, {"/bin/sh", "-c", "cat \"$1\" | \"$2\" --verbose - -", "sh", dir.File("in"), VELVANE_CONVERT});
+            const std::string what = std::string(language.name) + " in " + std::string(EncodingName(encoding));
+            EXPECT_EQ(piped.status, 0) << what;
+            EXPECT_TRUE(piped.out == utf8.out) << what;
+            EXPECT_NE(piped.err.find("standard input: read as " + std::string(EncodingName(encoding))), std::string::npos)
+                << what << ": " << piped.err;
+        }
+    }
 }
 
 TEST(CommandLine, HelpListsTheExitStatuses)

@@ -15,7 +15,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include "convert_streams.h"
+#include "hotlists_in_encodings.h"
 #include "main.h"
+#include "memory_streams.h"
 #include "page_text.h"
 #include "temp_dir.h"
 #include "window_driver.h"
@@ -34,6 +37,7 @@ QString ProgramTitle()
 } // namespace
 
 Q_DECLARE_METATYPE(DialogWay)
+Q_DECLARE_METATYPE(std::string)
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -239,6 +243,36 @@ private slots:
         outcome = Click(Form().ConvertBUtton);
         QVERIFY(outcome.messages.empty() && outcome.problems.isEmpty());
         QCOMPARE(ReadFile(File("out.html")), page::Page(page::Link("http://only.example/", "Only")));
+    }
+
+    // An old hotlist in its own encoding gives the page of the same hotlist
+    // in UTF-8: the window decides the encoding by itself.
+    void hotlistsInOtherEncodingsComeOutRight_data()
+    {
+        QTest::addColumn<std::string>("hotlist");
+        QTest::addColumn<std::string>("expected");
+        for (const encoded::Language& language : encoded::Languages()) {
+            const std::string hotlist = encoded::HotlistOf(language.names);
+            MemorySource source(hotlist);
+            MemorySink utf8;
+            ConvertStreams(source, utf8);
+            for (const Encoding encoding : language.encodings) {
+                const std::string row = std::string(language.name) + " in " + std::string(EncodingName(encoding));
+                QTest::newRow(row.c_str()) << encoded::Encode(hotlist, encoding) << utf8.Bytes();
+            }
+        }
+    }
+
+    void hotlistsInOtherEncodingsComeOutRight()
+    {
+        QFETCH(std::string, hotlist);
+        QFETCH(std::string, expected);
+        WriteFile(File("in.hotlist"), hotlist);
+        QVERIFY(Choose(Form().SetInputFileButton, File("in.hotlist")));
+        QVERIFY(Choose(Form().SetOutFileButton, File("out.html")));
+        const ClickOutcome outcome = Click(Form().ConvertBUtton);
+        QVERIFY(outcome.messages.empty() && outcome.problems.isEmpty());
+        QVERIFY(ReadFile(File("out.html")) == expected);
     }
 
     void cancellingADialogKeepsPathAndLabel()

@@ -19,9 +19,9 @@ const path = require('path');
 const { launch, fileUrl } = require('./browsers');
 const { writeHotlist } = require('./generate_hotlist');
 
-const [kind, pagePath, converter] = process.argv.slice(2);
-if (!converter || !['chromium', 'firefox'].includes(kind)) {
-  console.error('usage: page_test.js chromium|firefox PAGE VELVANE_CONVERT');
+const [kind, pagePath, converter, writeEncoded] = process.argv.slice(2);
+if (!writeEncoded || !['chromium', 'firefox'].includes(kind)) {
+  console.error('usage: page_test.js chromium|firefox PAGE VELVANE_CONVERT WRITE_ENCODED_HOTLISTS');
   process.exit(2);
 }
 
@@ -105,9 +105,9 @@ async function run(dirs) {
     if (bytes !== undefined) fs.writeFileSync(file, Buffer.from(bytes, 'latin1'));
     return file;
   };
-  const expectedPage = (file) => {
+  const expectedPage = (file, options = []) => {
     const out = path.join(dirs.expected, path.basename(file) + '.html');
-    execFileSync(converter, [file, out]);
+    execFileSync(converter, [...options, file, out]);
     return fs.readFileSync(out);
   };
   const downloads = () => fs.readdirSync(dirs.downloads);
@@ -227,10 +227,10 @@ async function run(dirs) {
       assert.deepStrictEqual(downloads(), []);
     });
 
-    await check('Tab moves through Input File, Output File, Convert and (C), which shows the credit line', async () => {
+    await check('Tab moves through Input File, Encoding, Output File, Convert and (C), which shows the credit line', async () => {
       await page.focus('#input-button');
       let from = 'input-button';
-      for (const next of ['output-name', 'convert-button', 'help-button']) {
+      for (const next of ['input-encoding', 'output-name', 'convert-button', 'help-button']) {
         await page.keyboard.press('Tab');
         await waitForFocus(next, `Tab from #${from}`);
         from = next;
@@ -267,6 +267,32 @@ async function run(dirs) {
         await convertAndCompare(hotlist(title.replace(/[^A-Za-z0-9]+/g, '-') + '.hotlist', bytes));
       });
     }
+
+    // Each language in each of its encodings, made from Unicode text.
+    const encoded = path.join(dirs.hotlists, 'encoded');
+    fs.mkdirSync(encoded);
+    execFileSync(writeEncoded, [encoded]);
+    for (const name of fs.readdirSync(encoded).filter((file) => !file.endsWith('.utf8.hotlist')).sort()) {
+      await check(`names come out right from ${name}, with Automatic`, async () => {
+        const file = path.join(encoded, name);
+        const utf8 = expectedPage(path.join(encoded, name.replace(/\.[^.]+\.hotlist$/, '.utf8.hotlist')));
+        assert.ok(expectedPage(file).equals(utf8), 'velvane-convert gives the page of the UTF-8 hotlist');
+        await convertAndCompare(file);
+      });
+    }
+
+    await check('the Encoding list, reached by keyboard, names the encoding', async () => {
+      const file = path.join(encoded, 'Japanese.Shift_JIS.hotlist');
+      await page.focus('#input-encoding');
+      await page.select('#input-encoding', 'windows-1252');
+      const asked = expectedPage(file, ['--input-encoding=windows-1252']);
+      assert.ok(!asked.equals(expectedPage(file)), 'windows-1252 reads this hotlist otherwise');
+      await choose(file);
+      await page.click('#convert-button');
+      const saved = await savedPage('Japanese.Shift_JIS.html');
+      assert.ok(saved.equals(asked), `first difference at ${firstDifference(saved, asked)}`);
+      await page.select('#input-encoding', 'auto');
+    });
 
     await check('same bytes as velvane-convert: a generated hotlist of 50 MB', async () => {
       const file = hotlist('generated.adr');
