@@ -5,11 +5,12 @@
 
 std::string ReadAhead(ByteSource& source, std::size_t count, bool& failed)
 {
-    std::string bytes(count, '\0');
+    constexpr std::size_t kBlock = 64 * 1024;
+    std::string bytes(std::max(count, kBlock), '\0');
     std::size_t got = 0;
     failed = false;
     while (got < count) {
-        const std::ptrdiff_t read = source.ReadSome(bytes.data() + got, count - got);
+        const std::ptrdiff_t read = source.ReadSome(bytes.data() + got, bytes.size() - got);
         if (read <= 0) {
             failed = read < 0;
             break;

@@ -4,8 +4,10 @@
 
 #include "byte_stream.h"
 
-// Reads up to count bytes from source, however it cuts them, into a string;
-// failed is set if a read failed (what came before is kept).
+// Reads at least count bytes from source, unless it ends first, in reads of
+// up to a block as the reader would make them, so that reading ahead does
+// not change how the input is read; failed is set if a read failed (what
+// came before is kept).
 std::string ReadAhead(ByteSource& source, std::size_t count, bool& failed);
 
 // A source that hands on bytes read ahead of it, then the rest of source: a

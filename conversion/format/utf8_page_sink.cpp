@@ -4,17 +4,6 @@
 
 #include "encoding_guess.h"
 
-namespace {
-
-std::size_t BytesAbove7F(const char* bytes, std::size_t count)
-{
-    std::size_t above = 0;
-    for (std::size_t i = 0; i < count; ++i) above += static_cast<unsigned char>(bytes[i]) >> 7;
-    return above;
-}
-
-} // namespace
-
 Utf8PageSink::Utf8PageSink(ByteSink& sink, std::optional<Encoding> encoding) : sink_(sink)
 {
     if (encoding) {
@@ -35,10 +24,14 @@ bool Utf8PageSink::Write(const char* bytes, std::size_t count)
         count -= plain;
         if (count == 0) return true;
     }
-    held_.append(bytes, count);
-    heldAbove7F_ += BytesAbove7F(bytes, count);
-    if (heldAbove7F_ >= kGuessBytes || held_.size() >= kHeldBytes) return Decide(false);
-    return true;
+    // Held exactly up to where the guess has enough, wherever the page's
+    // blocks are cut, so that the same page gives the same guess.
+    std::size_t taken = 0;
+    while (taken < count && heldAbove7F_ < kGuessBytes && held_.size() + taken < kHeldBytes)
+        heldAbove7F_ += static_cast<unsigned char>(bytes[taken++]) >> 7;
+    held_.append(bytes, taken);
+    if (heldAbove7F_ < kGuessBytes && held_.size() < kHeldBytes) return true;
+    return Decide(false) && Pass(bytes + taken, count - taken);
 }
 
 bool Utf8PageSink::Finish()

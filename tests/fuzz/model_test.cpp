@@ -42,7 +42,8 @@ std::string Disagreement(std::string_view hotlist, std::size_t blockSize = SIZE_
 {
     MemorySource source(hotlist, blockSize);
     MemorySink sink;
-    const ConvertResult result = ConvertStreams(source, sink);
+    // The model knows the format's bytes, not their encoding.
+    const ConvertResult result = ConvertStreams(source, sink, {}, {InputEncoding::How::AsBytes});
     if (result != ConvertResult::Ok) return std::string("conversion failed: ") + ConvertResultMessage(result);
     const std::string expected = ModelPage(hotlist);
     return sink.Bytes() == expected ? std::string() : FirstDifference(sink.Bytes(), expected);

@@ -43,7 +43,7 @@ const kCases = [
   ['fields skip exactly one byte of any kind', ' NAME=space\n#URL\n\t\tNAME=two tabs\nNAME=none\nxURL=any byte\n#URL\n'],
   ['last field wins and values carry over', '#URL\n\tNAME=a\n\tNAME=b\n\tURL=1\n#URL\n\tURL=2\n#FOLDER\n'],
   ['escaping of names and URLs', '#FOLDER\n\tNAME=a&b<c>d"e\n#URL\n\tURL=x" onclick="y&z\n\tNAME=<i>\'\n'],
-  ['bytes pass through untranscoded', '#URL\n\tNAME=\xff\xfe caf\xc3\xa9\n'],
+  ['bytes that are not UTF-8 are decoded', '#URL\n\tNAME=\xff\xfe caf\xc3\xa9\n'],
   ['unclosed folders stay open', '#FOLDER\n\tNAME=a\n#FOLDER\n\tNAME=b\n'],
   ['two folder ends', '#FOLDER\n\tNAME=a\n#FOLDER\n\tNAME=b\n#URL\n\tNAME=c\n\tURL=d\n-\n-\n#URL\n'],
   ['a value longer than a read block',

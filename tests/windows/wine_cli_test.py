@@ -61,6 +61,49 @@ class SamePages(Folder):
         self.check(hotlist)
 
 
+# Link names in each language, and the encodings (Python's codecs, not the
+# converter's own tables) that old hotlists in it were written in.
+LANGUAGES = [
+    (["新聞 天気 検索", "ニュースと天気予報", "東京の地図", "日本語の辞書", "料理のレシピ"], ["shift_jis", "euc_jp"]),
+    (["新闻 天气 搜索", "中国的地图", "在线购物", "音乐和电影", "学习中文"], ["gbk"]),
+    (["新聞 天氣 搜尋", "台灣的地圖", "線上購物", "音樂和電影", "學習中文"], ["big5"]),
+    (["뉴스 날씨 검색", "한국의 지도", "온라인 쇼핑", "음악과 영화", "한국어 공부"], ["euc_kr"]),
+    (["Новости и погода", "Карта города", "Интернет магазин", "Музыка и кино", "Наш сайт"], ["cp1251"]),
+    (["Ειδήσεις και καιρός", "Χάρτης της πόλης", "Μουσική και ταινίες", "Αθλητικά νέα", "Η ιστοσελίδα μας"], ["cp1253"]),
+    (["Café et crème brûlée", "Grüße aus München", "Señor Niño", "Smörgåsbord", "Théâtre à Paris"], ["cp1252"]),
+    (["新聞 & Новости", "Café <b>", "뉴스 🔖"], ["utf-16"]),
+]
+
+
+class Encodings(Folder):
+    """A hotlist in its own encoding gives, with no option, the page of the
+    same hotlist in UTF-8, with every name right."""
+
+    def test_each_language_in_each_of_its_encodings(self):
+        for names, codecs in LANGUAGES:
+            text = "".join(f"#URL\n\tNAME={names[i % len(names)]} {i}\n\tURL=https://example.com/{i}\n\n"
+                           for i in range(60))
+            utf8 = os.path.join(self.dir, "utf8.hotlist")
+            with open(utf8, "wb") as f:
+                f.write(text.encode("utf-8"))
+            expected = os.path.join(self.dir, "expected.html")
+            subprocess.run([LINUX_CONVERT, utf8, expected], check=True)
+            with open(expected, "rb") as f:
+                page = f.read()
+            for name in names:
+                self.assertIn(f">{name.replace('&', '&amp;').replace('<', '&lt;')} 0<".encode("utf-8"), page)
+            for codec in codecs:
+                with self.subTest(codec=codec):
+                    hotlist = os.path.join(self.dir, codec + ".hotlist")
+                    with open(hotlist, "wb") as f:
+                        f.write(text.encode(codec))
+                    windows_page = os.path.join(self.dir, codec + ".html")
+                    windows = wine(EXE, hotlist, windows_page)
+                    self.assertEqual(windows.returncode, 0, windows.stderr)
+                    with open(windows_page, "rb") as f:
+                        self.assertEqual(f.read(), page)
+
+
 class Console(Folder):
     """A message that names a file in Cyrillic reads right on a console:
     Wine gives the program a console when its streams are a terminal."""

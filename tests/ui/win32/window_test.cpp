@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "convert_streams.h"
+#include "hotlists_in_encodings.h"
+#include "memory_streams.h"
 #include "page_text.h"
 #include "window_probe.h"
 
@@ -306,6 +309,38 @@ void ConvertingWritesThePageAndShowsNothing()
 
 // Cancelling keeps the path and the label; the dialog offers the last name
 // again; a typed name of a file that does not exist is taken.
+// An old hotlist in its own encoding gives the page of the same hotlist in
+// UTF-8: the window decides the encoding by itself. One input file, written
+// anew in each encoding before each Convert.
+void HotlistsInOtherEncodingsComeOutRight()
+{
+    WriteFile(File(L"in.hotlist"), "");
+    Velvane window;
+    if (window.Form() == nullptr) return;
+    window.Click(window.Button(L"Input File"));
+    CHECK(window.AnswerFileDialog(File(L"in.hotlist")));
+    window.Click(window.Button(L"Output File"));
+    CHECK(window.AnswerFileDialog(File(L"out.html")));
+    CHECK(AwaitText(window.OutputLabel(), File(L"out.html"), "the output's label"));
+    for (const encoded::Language& language : encoded::Languages()) {
+        const std::string hotlist = encoded::HotlistOf(language.names);
+        MemorySource source(hotlist);
+        MemorySink utf8;
+        ConvertStreams(source, utf8);
+        for (const Encoding encoding : language.encodings) {
+            std::fprintf(stderr, "  %s in %s\n", language.name, std::string(EncodingName(encoding)).c_str());
+            WriteFile(File(L"in.hotlist"), encoded::Encode(hotlist, encoding));
+            std::filesystem::remove(File(L"out.html"));
+            const std::vector<DWORD> before = window.Threads();
+            window.Click(window.Button(L"Convert"));
+            CHECK(WaitForSize(File(L"out.html"), utf8.Bytes().size()));
+            CHECK(ReadFile(File(L"out.html")) == utf8.Bytes());
+            CHECK(window.AwaitConversionEnd(before));
+        }
+    }
+    window.CheckNothingElseShown();
+}
+
 void DialogsKeepAndOfferTheLastName()
 {
     WriteFile(File(L"in.hotlist"), kHotlist);
@@ -446,6 +481,7 @@ int wmain(int argc, wchar_t** argv)
         {"ConvertRightAfterStartSaysInputCannotOpen", ConvertRightAfterStartSaysInputCannotOpen},
         {"OnlyInputChosenSaysOutputCannotOpen", OnlyInputChosenSaysOutputCannotOpen},
         {"ConvertingWritesThePageAndShowsNothing", ConvertingWritesThePageAndShowsNothing},
+        {"HotlistsInOtherEncodingsComeOutRight", HotlistsInOtherEncodingsComeOutRight},
         {"DialogsKeepAndOfferTheLastName", DialogsKeepAndOfferTheLastName},
         {"LabelsShowThePathAsItIs", LabelsShowThePathAsItIs},
         {"CancelStopsTheConversion", [] { SlowConversionCancels(false); }},
