@@ -10,6 +10,7 @@
 // input past 2 GiB. Every command is started by velvane-bench-run, a small
 // static parent, so that the peak memory reported is the command's own.
 #include <algorithm>
+#include <fstream>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "hotlist_generator.h"
+#include "hotlists_in_encodings.h"
 
 extern char** environ;
 
@@ -32,6 +34,8 @@ namespace {
 constexpr std::uint64_t kSizes[] = {4'000, 30'000, 100'000, 300'000, 600'000, 1'000'000,
                                     3'000'000, 10'000'000, 30'000'000, 220'000'000};
 constexpr std::uint64_t kLargeBytes = kSizes[std::size(kSizes) - 1];
+// The sizes at which a legacy hotlist is measured against its UTF-8 twin.
+constexpr std::uint64_t kLegacySizes[] = {100'000, 1'000'000, 30'000'000};
 constexpr std::uint64_t kMediumBytes = 1'000'000;
 constexpr int kMemoryRounds = 11;
 
@@ -225,6 +229,30 @@ std::uint64_t CountLines(const std::string& path)
     return lines;
 }
 
+// The same hotlist of Japanese names, as UTF-8 and as Shift_JIS, of about
+// bytes each: a legacy hotlist and its twin that needs no decoding.
+std::pair<std::string, std::string> EnsureTwins(const std::string& dir, std::uint64_t bytes)
+{
+    const std::string utf8 = dir + "/japanese-" + std::to_string(bytes) + ".utf8.hotlist";
+    const std::string legacy = dir + "/japanese-" + std::to_string(bytes) + ".shift_jis.hotlist";
+    if (FileSize(utf8) >= bytes && FileSize(legacy) > 0) return {utf8, legacy};
+    std::printf("generating %s and its Shift_JIS twin ...\n", utf8.c_str());
+    std::fflush(stdout);
+    const std::vector<std::string>& names = encoded::Languages().front().names;
+    std::string text = "Bookmarks\r\n\r\n";
+    for (std::uint64_t i = 0; text.size() < bytes; ++i) {
+        const std::string& name = names[i % names.size()];
+        const std::string n = std::to_string(i);
+        if (i % 40 == 0) text += "#FOLDER\r\n\tID=" + n + "\r\n\tNAME=" + names[(i / 40) % names.size()] + "\r\n\r\n";
+        text += "#URL\r\n\tID=" + n + "\r\n\tNAME=" + name + " " + n + "\r\n\tURL=https://example.jp/" + n +
+                "?q=" + name + "\r\n\tCREATED=1700000000\r\n\r\n";
+        if (i % 40 == 39) text += "-\r\n\r\n";
+    }
+    std::ofstream(utf8, std::ios::binary) << text;
+    std::ofstream(legacy, std::ios::binary) << encoded::Encode(text, Encoding::ShiftJis);
+    return {utf8, legacy};
+}
+
 std::string ExecutableDir()
 {
     char path[4096];
@@ -327,10 +355,46 @@ int main(int argc, char** argv)
                 bothKept ? "kept" : "LOST");
     ::unlink(sparse.c_str());
 
-    std::printf("\nworst end to end %.2fx the durable floor (target <= 1.2); worst into a file %.2fx the plain floor "
-                "(target <= 1.5); memory growth %ld KiB (target <= 256)\n",
-                worstDurable, worstPlain, growth);
-    const bool ok = worstDurable <= 1.2 && worstPlain <= 1.5 && growth <= 256 && bothKept;
+    // A legacy hotlist against its UTF-8 twin, into a file: what decoding costs.
+    std::printf("\n%8s  %s\n", "", "legacy: velvane-convert IN - > OUT, the same hotlist in UTF-8 and in Shift_JIS");
+    std::printf("%8s  %10s %10s %6s  %6s\n", "size", "UTF-8", "Shift_JIS", "ratio", "rounds");
+    double worstLegacy = 0;
+    for (const std::uint64_t bytes : kLegacySizes) {
+        const auto [utf8, legacy] = EnsureTwins(dir, bytes);
+        Measure({converter, legacy, "-"}, out);
+        Series plain;
+        Series decoded;
+        const int rounds = RoundsFor(bytes);
+        for (int round = 0; round < rounds; ++round) {
+            plain.Add(Measure({converter, utf8, "-"}, out));
+            decoded.Add(Measure({converter, legacy, "-"}, out));
+        }
+        const double ratio = decoded.Seconds() / plain.Seconds();
+        worstLegacy = std::max(worstLegacy, ratio);
+        std::printf("%8s  %7.2f ms %7.2f ms %5.2fx  %6d\n", SizeName(bytes).c_str(), plain.Seconds() * 1e3,
+                    decoded.Seconds() * 1e3, ratio, rounds);
+        std::fflush(stdout);
+    }
+    Series smallLegacy;
+    Series largeLegacy;
+    for (int round = 0; round < kMemoryRounds; ++round) {
+        smallLegacy.Add(MeasureMemory({converter, EnsureTwins(dir, kLegacySizes[1]).second, out}));
+        largeLegacy.Add(MeasureMemory({converter, EnsureTwins(dir, kLegacySizes[std::size(kLegacySizes) - 1]).second, out}));
+    }
+    const long legacyGrowth = largeLegacy.PeakKiB() - smallLegacy.PeakKiB();
+    std::printf("peak memory on Shift_JIS: %ld KiB on %s, %ld KiB on %s, growth %ld KiB (target <= 256)\n",
+                smallLegacy.PeakKiB(), SizeName(kLegacySizes[1]).c_str(), largeLegacy.PeakKiB(),
+                SizeName(kLegacySizes[std::size(kLegacySizes) - 1]).c_str(), legacyGrowth);
+
+    const std::string loadAtEnd = ReadAll("/proc/loadavg");
+    std::printf("\nload average at the end: %s\n",
+                loadAtEnd.substr(0, loadAtEnd.find(' ', loadAtEnd.find(' ', loadAtEnd.find(' ') + 1) + 1)).c_str());
+    std::printf("worst end to end %.2fx the durable floor (target <= 1.2); worst into a file %.2fx the plain floor "
+                "(target <= 1.5); memory growth %ld KiB (target <= 256); worst legacy %.2fx its UTF-8 twin "
+                "(target <= 1.5), legacy memory growth %ld KiB (target <= 256)\n",
+                worstDurable, worstPlain, growth, worstLegacy, legacyGrowth);
+    const bool ok = worstDurable <= 1.2 && worstPlain <= 1.5 && growth <= 256 && bothKept && worstLegacy <= 1.5 &&
+                    legacyGrowth <= 256;
     std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
     return 0; // a measurement, not a test: the verdict above is the result
 }
