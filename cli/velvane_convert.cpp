@@ -171,6 +171,8 @@ FileOperand Operand(const std::string& operand)
 int main(int argc, char** argv)
 {
 #ifdef _WIN32
+    // Before any text is written, so that every line ends alike.
+    MakeStandardStreamsBinary();
     // Windows hands arguments over in the ANSI code page, which cannot spell
     // every name; the command line as UTF-16 can.
     std::vector<std::string> wideArguments = CommandLineArguments();
