@@ -497,4 +497,58 @@ TEST(Names, BytesThatAreNotANameAreRefused)
     EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"in.adr", "\xEF\xBF\xBD.adr"}));
 }
 
+// As the command line hands them over. Wine has no such names, so each
+// fails, rather than reading or replacing the file whose name has U+FFFD in
+// its place.
+TEST(Names, AnUnpairedSurrogateNamesNoOtherFile)
+{
+    TempDir dir;
+    WriteFile(dir.File("in.adr"), kHotlist);
+    WriteFile(dir.File("a\xEF\xBF\xBD" "b.adr"), kHotlist);
+    WriteFile(dir.File("x\xEF\xBF\xBD.html"), "other page");
+    const std::string input = dir.File(Utf8FromWide(L"a\xD800" L"b.adr"));
+    const std::string output = dir.File(Utf8FromWide(L"x\xDC00.html"));
+    const Outcome read = RunConverter({input, dir.File("new.html")});
+    EXPECT_EQ(read.status, 1u);
+    EXPECT_NE(read.err.find(": Can not open input file: "), std::string::npos) << read.err;
+    // Wine finds no such name, and then makes none: the move fails.
+    const Outcome written = RunConverter({dir.File("in.adr"), output});
+    EXPECT_EQ(written.status, 1u) << written.err;
+    EXPECT_EQ(ReadFile(dir.File("x\xEF\xBF\xBD.html")), "other page");
+    EXPECT_EQ(FolderEntries(dir.Path()),
+              (std::vector<std::string>{"a\xEF\xBF\xBD" "b.adr", "in.adr", "x\xEF\xBF\xBD.html"}));
+}
+
+// The temporary file goes in OUTPUT's folder: a colon is a drive's only
+// right after the drive letter, and else part of the name (a stream's, on
+// Windows).
+TEST(Output, AColonIsADriveOnlyAtTheStart)
+{
+    TempDir dir;
+    WriteFile(dir.File("in.adr"), kHotlist);
+    WriteFile(dir.File("out.html"), "old page");
+    wchar_t previous[MAX_PATH];
+    ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    ASSERT_TRUE(::SetCurrentDirectoryW(WideFromUtf8(dir.Path()).c_str()));
+    // "C:page.html": the current folder of the folder's own drive.
+    const std::string drive = dir.Path().substr(0, 2);
+    const std::string outputs[] = {dir.File("out.html:stream"), drive + "page.html"};
+    for (const std::string& output : outputs) {
+        std::vector<std::string> seen;
+        const auto look = [&](auto, auto) {
+            for (const std::string& name : FolderEntries(dir.Path()))
+                if (std::find(seen.begin(), seen.end(), name) == seen.end()) seen.push_back(name);
+            return true;
+        };
+        std::string reason;
+        EXPECT_EQ(ConvertHotlist(dir.File("in.adr"), output, look, &reason), ConvertResult::Ok) << output << reason;
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& name) {
+            return name.rfind(".velvane-", 0) == 0;
+        })) << output;
+        EXPECT_EQ(ReadFile(dir.File("out.html")), "old page") << output;
+    }
+    ::SetCurrentDirectoryW(previous);
+    EXPECT_EQ(ReadFile(dir.File("page.html")), PageOf(kHotlist));
+}
+
 } // namespace
