@@ -121,6 +121,8 @@ protected:
     const std::string output = dir.File("out.html");
     const std::string fifo = dir.File("in.fifo");
     const std::string errors = dir.File("errors");
+    // What the folder holds besides the page being written.
+    const std::vector<std::string> known = {"errors", "in.fifo", "out.html"};
 };
 
 TEST_F(Interrupted, BySignalWhileTheInputStalls)
@@ -139,7 +141,7 @@ TEST_F(Interrupted, BySignalWhileTheInputStalls)
         const int feed = ::open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(feed, 0);
         ASSERT_EQ(::write(feed, "#URL\n\tNAME=half", 15), 15);
-        ASSERT_TRUE(WaitFor(child, [&] { return HoldsPageFile(child, dir.Path(), {"in.fifo", "errors", "out.html"}); }));
+        ASSERT_TRUE(WaitFor(child, [&] { return HoldsPageFile(child, dir.Path(), known); }));
 
         for (const int each : signals) ::kill(child, each);
         const int status = Wait(child);
@@ -177,15 +179,14 @@ TEST_F(Interrupted, ByKillAtRandomMoments)
             at += static_cast<std::size_t>(n);
         }
         EXPECT_TRUE(WaitFor(child, [&] {
-            return BytesRead(child) >= given && HoldsPageFile(child, dir.Path(), {"in.fifo", "errors", "out.html"});
+            return BytesRead(child) >= given && HoldsPageFile(child, dir.Path(), known);
         })) << "given " << given;
         ::kill(child, SIGKILL);
         const int status = Wait(child);
         ::close(feed);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "given " << given << ", status " << status;
         EXPECT_EQ(ReadFile(output), kOldOutput) << "given " << given;
-        EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"errors", "in.fifo", "out.html"}))
-            << "given " << given;
+        EXPECT_EQ(FolderEntries(dir.Path()), known) << "given " << given;
     }
 }
 

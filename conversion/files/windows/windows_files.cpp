@@ -312,8 +312,9 @@ private:
     {
         const std::size_t cut = path.find_last_of(L"\\/");
         if (cut != std::wstring::npos) return path.substr(0, cut + 1);
-        if (path.size() >= 2 && path[1] == L':' && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')))
-            return path.substr(0, 2);
+        if (path.size() < 2 || path[1] != L':') return L"";
+        const wchar_t drive = path[0];
+        if ((drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z')) return path.substr(0, 2);
         return L"";
     }
 
@@ -425,9 +426,9 @@ std::unique_ptr<OutputFile> FindOutput(const FileOperand& operand, std::string& 
     // The move over it needs to delete it: a program that holds it open
     // without sharing that, or a user who may not, is found now rather than
     // once the whole page is written.
-    if (!Handle(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, 0,
-                              nullptr))
-             .IsOpen()) {
+    const Handle deletable(
+        ::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!deletable.IsOpen()) {
         reason = SystemMessage(::GetLastError());
         return nullptr;
     }
