@@ -204,6 +204,8 @@ std::string EncodingRead(const EncodingReport& report)
 int main(int argc, char** argv)
 {
 #ifdef _WIN32
+    // Before any text is written, so that every line ends alike.
+    MakeStandardStreamsBinary();
     // Windows hands arguments over in the ANSI code page, which cannot spell
     // every name; the command line as UTF-16 can.
     std::vector<std::string> wideArguments = CommandLineArguments();

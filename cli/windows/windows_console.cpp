@@ -3,6 +3,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+
 #include "wide_text.h"
 
 std::vector<std::string> CommandLineArguments()
@@ -14,6 +18,13 @@ std::vector<std::string> CommandLineArguments()
     if (arguments != nullptr) ::LocalFree(arguments);
     if (utf8.empty()) utf8.push_back("velvane-convert");
     return utf8;
+}
+
+void MakeStandardStreamsBinary()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 void WriteStandardError(const std::string& text)

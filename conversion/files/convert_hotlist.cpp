@@ -11,7 +11,7 @@ namespace {
 bool ReadAndWritten(const FileIdentity& input, const FileIdentity& output)
 {
     return input.known && output.known && input.regular && output.regular && input.device == output.device &&
-           input.file == output.file;
+           input.file == output.file && input.fileHigh == output.fileHigh;
 }
 
 } // namespace

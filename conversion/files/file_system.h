@@ -13,11 +13,14 @@
 #include "convert_hotlist.h"
 
 // Which file an open file is, as far as the same-file rule needs to know.
+// A file's number may take 128 bits (Windows' file ids); fileHigh is 0 where
+// it takes 64.
 struct FileIdentity {
     bool known = false;
     bool regular = false;
     std::uint64_t device = 0;
     std::uint64_t file = 0;
+    std::uint64_t fileHigh = 0;
 };
 
 // The input, open for reading.

@@ -1,12 +1,13 @@
-// velvane-convert stopped part-way, by a signal, a full disk, a failed read or
-// write, or exhausted memory: OUTPUT keeps its old bytes and no temporary file
-// is left, except after SIGKILL, which nothing can clean up after.
+// velvane-convert stopped part-way, by a signal (SIGKILL too), a full disk, a
+// failed read or write, or exhausted memory: OUTPUT keeps its old bytes and
+// no temporary file is left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -64,13 +65,48 @@ std::vector<std::string> TemporaryFiles(const std::string& folder)
     return found;
 }
 
-bool WaitForTemporaryFile(const std::string& folder)
+std::string LinkText(const std::string& path)
 {
-    for (int i = 0; i < 1000; ++i) {
-        if (!TemporaryFiles(folder).empty()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    char target[4096];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+    return length < 0 ? std::string() : std::string(target, static_cast<std::size_t>(length));
+}
+
+// Whether child holds a file in folder open that is none of those named:
+// the page it writes, which may have no name there.
+bool HoldsPageFile(pid_t child, const std::string& folder, const std::vector<std::string>& known)
+{
+    const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+    for (const std::string& fd : FolderEntries(fds)) {
+        const std::string target = LinkText(fds + "/" + fd);
+        if (target.rfind(folder + "/", 0) != 0) continue;
+        if (std::find(known.begin(), known.end(), target.substr(folder.size() + 1)) == known.end()) return true;
     }
     return false;
+}
+
+// The bytes child has read so far, as the kernel counts them.
+std::uint64_t BytesRead(pid_t child)
+{
+    std::ifstream io("/proc/" + std::to_string(child) + "/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// Waits for what a running child shows, until it has ended.
+template <typename Shown>
+bool WaitFor(pid_t child, Shown shown)
+{
+    while (!shown()) {
+        siginfo_t ended{};
+        if (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 class Interrupted : public ::testing::Test {
@@ -85,6 +121,8 @@ protected:
     const std::string output = dir.File("out.html");
     const std::string fifo = dir.File("in.fifo");
     const std::string errors = dir.File("errors");
+    // What the folder holds besides the page being written.
+    const std::vector<std::string> known = {"errors", "in.fifo", "out.html"};
 };
 
 TEST_F(Interrupted, BySignalWhileTheInputStalls)
@@ -103,7 +141,7 @@ TEST_F(Interrupted, BySignalWhileTheInputStalls)
         const int feed = ::open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(feed, 0);
         ASSERT_EQ(::write(feed, "#URL\n\tNAME=half", 15), 15);
-        ASSERT_TRUE(WaitForTemporaryFile(dir.Path()));
+        ASSERT_TRUE(WaitFor(child, [&] { return HoldsPageFile(child, dir.Path(), known); }));
 
         for (const int each : signals) ::kill(child, each);
         const int status = Wait(child);
@@ -114,14 +152,41 @@ TEST_F(Interrupted, BySignalWhileTheInputStalls)
             << "signal " << signal << ", status " << status;
         EXPECT_EQ(ReadFile(output), kOldOutput) << "signal " << signal;
         const std::vector<std::string> left = TemporaryFiles(dir.Path());
-        if (signal == SIGKILL) {
-            // Left behind, but named for what it is: ".velvane-" and six characters.
-            ASSERT_EQ(left.size(), 1u);
-            EXPECT_EQ(left[0].size(), std::string(".velvane-XXXXXX").size());
-            ::unlink(dir.File(left[0]).c_str());
-        } else {
-            EXPECT_TRUE(left.empty()) << "signal " << signal << " left " << left[0];
+        EXPECT_TRUE(left.empty()) << "signal " << signal << " left " << left[0];
+    }
+}
+
+// SIGKILL at a random point of the input: the page written so far has no
+// name, so nothing is left of it. Each kill waits for the converter to have
+// read what it was given, and comes before the input's end, which the page
+// could be put in place after.
+TEST_F(Interrupted, ByKillAtRandomMoments)
+{
+    std::string hotlist;
+    for (int i = 0; hotlist.size() < 4'000'000; ++i)
+        hotlist += "#URL\n\tNAME=entry " + std::to_string(i) + "\n\tURL=https://example.com/\n";
+    std::signal(SIGPIPE, SIG_IGN);
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<std::size_t> amount(0, hotlist.size());
+    for (int round = 0; round < 12; ++round) {
+        const std::size_t given = round == 0 ? 0 : amount(random);
+        const pid_t child = Start(fifo, output, errors);
+        const int feed = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(feed, 0);
+        for (std::size_t at = 0; at < given;) {
+            const ssize_t n = ::write(feed, hotlist.data() + at, given - at);
+            ASSERT_GT(n, 0);
+            at += static_cast<std::size_t>(n);
         }
+        EXPECT_TRUE(WaitFor(child, [&] {
+            return BytesRead(child) >= given && HoldsPageFile(child, dir.Path(), known);
+        })) << "given " << given;
+        ::kill(child, SIGKILL);
+        const int status = Wait(child);
+        ::close(feed);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "given " << given << ", status " << status;
+        EXPECT_EQ(ReadFile(output), kOldOutput) << "given " << given;
+        EXPECT_EQ(FolderEntries(dir.Path()), known) << "given " << given;
     }
 }
 

@@ -9,14 +9,19 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <cstddef>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -80,6 +85,19 @@ struct Scene {
     ino_t oldFile = 0;
     std::string oldAcl;
     std::vector<mode_t> temporaryModes;
+    std::set<std::string> seenBeside;
+
+    // What the conversion has open in the folder, OUTPUT aside, and what the
+    // folder shows meanwhile.
+    void LookAtTheTemporaryFile()
+    {
+        for (const std::string& fd : FolderEntries("/proc/self/fd")) {
+            const std::string target = LinkText("/proc/self/fd/" + fd);
+            if (target.rfind(folder + "/", 0) == 0 && target != output)
+                temporaryModes.push_back(StatOf("/proc/self/fd/" + fd).st_mode & 07777);
+        }
+        for (const std::string& name : FolderEntries(folder)) seenBeside.insert(name);
+    }
 
     // Lets a second user reach the folder.
     void OpenToOthers() const { ::chmod(dir.Path().c_str(), 0755); }
@@ -138,6 +156,39 @@ void BecomeNobody(Scene&)
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(99);
 }
 
+// Has opening a file with no name fail, as on a file system without such
+// files.
+void RefuseNamelessFiles(Scene&)
+{
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    constexpr std::size_t kFlagsLow = offsetof(struct seccomp_data, args[2]) + 4;
+#else
+    constexpr std::size_t kFlagsLow = offsetof(struct seccomp_data, args[2]);
+#endif
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 4),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFlagsLow),
+        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, O_TMPFILE),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, O_TMPFILE, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        ::_exit(98);
+}
+
+// Converts, looking at the temporary file at every step.
+ConvertResult Looking(Scene& s, std::string& reason)
+{
+    const auto look = [&s](auto, auto) {
+        s.LookAtTheTemporaryFile();
+        return true;
+    };
+    return ConvertHotlist(s.input, s.output, look, &reason);
+}
+
 struct Row {
     const char* name;
     // Sets the scene up beyond the input and an old OUTPUT; returns what is
@@ -178,25 +229,34 @@ std::vector<Row> Rows()
          },
          InChild([](Scene&) { ::umask(027); }), ConvertResult::Ok, "", Output::Created, justOutput,
          [](Scene& s) { EXPECT_EQ(StatOf(s.output).st_mode & 07777, 0640u); }},
-        {"TemporaryFileIsPrivateUntilComplete",
+        {"TemporaryFileIsPrivateAndNamelessUntilComplete",
          [](Scene& s) {
              ::chmod(s.output.c_str(), 0644);
              return std::string();
          },
-         [](Scene& s, std::string& reason) {
-             const auto look = [&s](auto, auto) {
-                 for (const std::string& name : FolderEntries(s.folder))
-                     if (name != "out.html") s.temporaryModes.push_back(StatOf(s.folder + "/" + name).st_mode & 07777);
-                 return true;
-             };
-             return ConvertHotlist(s.input, s.output, look, &reason);
-         },
-         ConvertResult::Ok, "", Output::Replaced, justOutput,
+         Looking, ConvertResult::Ok, "", Output::Replaced, justOutput,
          [](Scene& s) {
              ASSERT_FALSE(s.temporaryModes.empty());
              for (const mode_t mode : s.temporaryModes) EXPECT_EQ(mode, 0600u);
              EXPECT_EQ(StatOf(s.output).st_mode & 07777, 0644u);
+             EXPECT_EQ(s.seenBeside, std::set<std::string>{"out.html"});
          }},
+        {"FileSystemWithoutNamelessFilesGetsANamedTemporaryFile",
+         [](Scene& s) {
+             ::chmod(s.output.c_str(), 0644);
+             return std::string();
+         },
+         InChild(RefuseNamelessFiles,
+                 [](Scene& s, std::string& reason) {
+                     const ConvertResult result = Looking(s, reason);
+                     // Named, and as private as a nameless one.
+                     const bool named = s.seenBeside.size() == 2 && !s.temporaryModes.empty() &&
+                                        std::all_of(s.temporaryModes.begin(), s.temporaryModes.end(),
+                                                    [](mode_t mode) { return mode == 0600; });
+                     return named ? result : ConvertResult::Cancelled;
+                 }),
+         ConvertResult::Ok, "", Output::Replaced, justOutput,
+         [](Scene& s) { EXPECT_EQ(StatOf(s.output).st_mode & 07777, 0644u); }},
         {"OwnerAndGroupKept",
          [](Scene& s) {
              if (::geteuid() != 0) return NeedsRoot("a file of another user");

@@ -6,10 +6,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "convert_hotlist.h"
 #include "convert_streams.h"
 #include "memory_streams.h"
 #include "temp_dir.h"
@@ -40,10 +43,17 @@ HANDLE Inheritable(const std::wstring& path, DWORD access, DWORD disposition)
                          disposition, 0, nullptr);
 }
 
-// Runs the converter with args (UTF-8), standard input fed through a pipe
-// from in, standard output and error into files in the system's temporary
-// folder, outside the test's folder.
-Outcome RunConverter(std::vector<std::string> args, const std::string& in = {})
+// A converter started with its standard input as a pipe that the test
+// writes into (input), and its standard output and error going to files in
+// the system's temporary folder, outside the test's folder.
+struct Running {
+    HANDLE process = nullptr;
+    HANDLE input = nullptr;
+    std::string outPath;
+    std::string errPath;
+};
+
+Running StartConverter(const std::vector<std::string>& args)
 {
     std::wstring command = L"\"" + WideFromUtf8(VELVANE_CONVERT) + L"\"";
     for (const std::string& arg : args) command += L" \"" + WideFromUtf8(arg) + L"\"";
@@ -66,30 +76,46 @@ Outcome RunConverter(std::vector<std::string> args, const std::string& in = {})
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    Outcome outcome;
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
         ADD_FAILURE() << "cannot start " << VELVANE_CONVERT << ": " << SystemMessage(::GetLastError());
-        outcome.status = ~0u;
-    }
+    else
+        ::CloseHandle(process.hThread);
     ::CloseHandle(readEnd);
     ::CloseHandle(out);
     ::CloseHandle(err);
+    return {process.hProcess, writeEnd, streams.File("stdout"), streams.File("stderr")};
+}
+
+// Waits for the converter to end, its input closed.
+Outcome FinishConverter(Running& running)
+{
+    Outcome outcome;
+    outcome.status = ~0u;
+    if (running.input != nullptr) ::CloseHandle(running.input);
+    if (running.process != nullptr) {
+        ::WaitForSingleObject(running.process, INFINITE);
+        ::GetExitCodeProcess(running.process, &outcome.status);
+        ::CloseHandle(running.process);
+    }
+    outcome.out = ReadFile(running.outPath);
+    outcome.err = ReadFile(running.errPath);
+    return outcome;
+}
+
+// Runs the converter with args (UTF-8), standard input fed from in.
+Outcome RunConverter(const std::vector<std::string>& args, const std::string& in = {})
+{
+    Running running = StartConverter(args);
     // Fed on a thread of its own, so that a large input cannot block both.
     std::thread feeder([&] {
         DWORD written = 0;
-        if (!in.empty()) ::WriteFile(writeEnd, in.data(), static_cast<DWORD>(in.size()), &written, nullptr);
-        ::CloseHandle(writeEnd);
+        if (!in.empty()) ::WriteFile(running.input, in.data(), static_cast<DWORD>(in.size()), &written, nullptr);
+        ::CloseHandle(running.input);
+        running.input = nullptr;
     });
-    if (process.hProcess != nullptr) {
-        ::WaitForSingleObject(process.hProcess, INFINITE);
-        ::GetExitCodeProcess(process.hProcess, &outcome.status);
-        ::CloseHandle(process.hProcess);
-        ::CloseHandle(process.hThread);
-    }
+    if (running.process != nullptr) ::WaitForSingleObject(running.process, INFINITE);
     feeder.join();
-    outcome.out = ReadFile(streams.File("stdout"));
-    outcome.err = ReadFile(streams.File("stderr"));
-    return outcome;
+    return FinishConverter(running);
 }
 
 std::string Message(const std::string& file, const std::string& what, DWORD error = ERROR_SUCCESS)
@@ -140,6 +166,12 @@ TEST_P(Failures, LeaveTheFolderAsItWas)
     ::CreateDirectoryW(WideFromUtf8(dir.File("folder")).c_str(), nullptr);
     WriteFile(dir.File("read-only.html"), "kept");
     ::SetFileAttributesW(WideFromUtf8(dir.File("read-only.html")).c_str(), FILE_ATTRIBUTE_READONLY);
+    // Held by another program that lets others read and write it, not
+    // delete or replace it.
+    WriteFile(dir.File("held.html"), "held");
+    const HANDLE held = ::CreateFileW(WideFromUtf8(dir.File("held.html")).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const auto before = FolderEntries(dir.Path());
 
     std::vector<std::string> operands;
@@ -151,6 +183,8 @@ TEST_P(Failures, LeaveTheFolderAsItWas)
     EXPECT_EQ(FolderEntries(dir.Path()), before);
     EXPECT_EQ(ReadFile(dir.File("old.html")), "old page");
     EXPECT_EQ(ReadFile(dir.File("read-only.html")), "kept");
+    ::CloseHandle(held);
+    EXPECT_EQ(ReadFile(dir.File("held.html")), "held");
     ::SetFileAttributesW(WideFromUtf8(dir.File("read-only.html")).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -173,6 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ERROR_ACCESS_DENIED},
         FailureCase{"ReadOnlyOutput", {"{dir}/in.adr", "{dir}/read-only.html"}, "{dir}/read-only.html", kNotOpenedOut,
                     ERROR_ACCESS_DENIED},
+        FailureCase{"HeldOutput", {"{dir}/in.adr", "{dir}/held.html"}, "{dir}/held.html", kNotOpenedOut,
+                    ERROR_SHARING_VIOLATION},
         FailureCase{"SameName", {"{dir}/old.html", "{dir}/old.html"}, "{dir}/old.html", kSame, ERROR_SUCCESS},
         FailureCase{"SameFileInOtherCase", {"{dir}/old.html", "{dir}/OLD.HTML"}, "{dir}/OLD.HTML", kSame,
                     ERROR_SUCCESS},
@@ -301,6 +337,218 @@ TEST(StandardStreams, LargeInputThroughAPipe)
     EXPECT_EQ(outcome.status, 0u);
     EXPECT_EQ(ReadFile(dir.File("out.html")), PageOf(hotlist));
     EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"out.html"}));
+}
+
+// Every line of help and of a usage error ends alike, in LF, as the page's
+// bytes and the other messages do.
+TEST(CommandLine, EveryLineEndsInLineFeed)
+{
+    const Outcome help = RunConverter({"--help"});
+    EXPECT_EQ(help.status, 0u);
+    const Outcome usage = RunConverter({"only-one"});
+    EXPECT_EQ(usage.status, 2u);
+    for (const std::string& text : {help.out, usage.err}) {
+        EXPECT_NE(text.find('\n'), std::string::npos) << text;
+        EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+    }
+}
+
+// A hotlist large enough to be read in many pieces.
+std::string LargeHotlist()
+{
+    std::string hotlist;
+    for (int i = 0; hotlist.size() < 3'000'000; ++i)
+        hotlist += "#URL\r\n\tNAME=entry " + std::to_string(i) + "\r\n\tURL=https://example.com/\r\n";
+    return hotlist;
+}
+
+// Others may write the input while it is read; one that shrinks meanwhile
+// would give a page cut short.
+TEST(Input, ThatShrinksWhileReadIsAReadError)
+{
+    TempDir dir;
+    WriteFile(dir.File("in.adr"), LargeHotlist());
+    WriteFile(dir.File("out.html"), "old page");
+    const auto cut = [&](auto, auto) {
+        const HANDLE file = ::CreateFileW(WideFromUtf8(dir.File("in.adr")).c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr);
+        LARGE_INTEGER at{};
+        at.QuadPart = 100;
+        const bool done = ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+        ::CloseHandle(file);
+        return done;
+    };
+    std::string reason;
+    EXPECT_EQ(ConvertHotlist(dir.File("in.adr"), dir.File("out.html"), cut, &reason), ConvertResult::InputNotRead);
+    EXPECT_EQ(reason, "File shrank while it was read");
+    EXPECT_EQ(ReadFile(dir.File("out.html")), "old page");
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"in.adr", "out.html"}));
+}
+
+// A named pipe's server writes, flushes (waiting for all of it to be read)
+// and disconnects, as the documentation has it: the input ends there.
+TEST(Input, PipeThatItsServerDisconnectsEndsThere)
+{
+    const std::wstring name = L"\\\\.\\pipe\\velvane-test-" + std::to_wstring(::GetCurrentProcessId());
+    const HANDLE server = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                             1 << 16, 1 << 16, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE) << SystemMessage(::GetLastError());
+    const std::string hotlist = LargeHotlist();
+    std::thread serve([&] {
+        if (!::ConnectNamedPipe(server, nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED) return;
+        DWORD written = 0;
+        ::WriteFile(server, hotlist.data(), static_cast<DWORD>(hotlist.size()), &written, nullptr);
+        ::FlushFileBuffers(server);
+        ::DisconnectNamedPipe(server);
+    });
+    TempDir dir;
+    std::string reason;
+    EXPECT_EQ(ConvertHotlist(Utf8FromWide(name), dir.File("out.html"), {}, &reason), ConvertResult::Ok) << reason;
+    serve.join();
+    ::CloseHandle(server);
+    EXPECT_EQ(ReadFile(dir.File("out.html")), PageOf(hotlist));
+}
+
+// Ended by force (TerminateProcess, as taskkill /f does) at a random point
+// of its input, the converter leaves OUTPUT as it was and nothing beside it:
+// the temporary file is marked for deletion until it replaces OUTPUT. Each
+// kill comes once the converter has taken what it was given, before the
+// input's end, after which the page could be put in place.
+TEST(Output, ConversionEndedByForceLeavesNothing)
+{
+    const std::string hotlist = LargeHotlist();
+    TempDir dir;
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<std::size_t> amount(0, hotlist.size());
+    for (int round = 0; round < 8; ++round) {
+        WriteFile(dir.File("out.html"), "old page");
+        const std::size_t given = round == 0 ? 0 : amount(random);
+        Running running = StartConverter({"-", dir.File("out.html")});
+        ASSERT_NE(running.process, nullptr);
+        // A pipe's write returns once the reader has taken all but what the
+        // pipe holds; the temporary file shows that the page is under way.
+        DWORD written = 0;
+        if (given > 0) {
+            ASSERT_TRUE(::WriteFile(running.input, hotlist.data(), static_cast<DWORD>(given), &written, nullptr));
+        }
+        while (FolderEntries(dir.Path()).size() < 2 && ::WaitForSingleObject(running.process, 0) == WAIT_TIMEOUT)
+            ::Sleep(2);
+        EXPECT_EQ(FolderEntries(dir.Path()).size(), 2u) << "given " << given << ": no temporary file appeared";
+        ::TerminateProcess(running.process, 9);
+        const Outcome outcome = FinishConverter(running);
+        EXPECT_EQ(outcome.status, 9u) << "given " << given << ": " << outcome.err;
+        EXPECT_EQ(ReadFile(dir.File("out.html")), "old page") << "given " << given;
+        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.html"}) << "given " << given;
+    }
+}
+
+// Windows names may hold unpaired surrogates; each is held in its own bytes
+// and comes back as it was, so that no name stands for another.
+TEST(Names, UnpairedSurrogatesComeBackAsTheyWere)
+{
+    const std::wstring names[] = {
+        L"x\xDC00.html", L"x\xFFFD.html", L"a\xD800" L"b.adr", L"a\xD800.adr", L"a\xDBFF.adr",
+        L"\xDC00\xD800",  L"\xD800\xD800", L"\xDBFF\xDFFF",     L"Закладки",    L"",
+    };
+    std::vector<std::string> held;
+    for (const std::wstring& name : names) {
+        const std::string utf8 = Utf8FromWide(name);
+        std::wstring back = L"stale";
+        EXPECT_TRUE(WideFromUtf8Exactly(utf8, back)) << utf8;
+        EXPECT_EQ(back, name) << utf8;
+        EXPECT_EQ(WideFromUtf8(utf8), name) << utf8;
+        EXPECT_EQ(std::count(held.begin(), held.end(), utf8), 0) << utf8;
+        held.push_back(utf8);
+    }
+    // A pair is the code point's own four bytes; so is a name in any script.
+    EXPECT_EQ(Utf8FromWide(L"\xDBFF\xDFFF"), "\xF4\x8F\xBF\xBF");
+    EXPECT_EQ(Utf8FromWide(L"Закладки"), "Закладки");
+    EXPECT_EQ(Utf8FromWide(L"x\xDC00"), "x\xED\xB0\x80");
+}
+
+// Bytes that spell no UTF-16 name, or spell one in a second way, name no
+// file: the operand is refused, and shown with U+FFFD.
+TEST(Names, BytesThatAreNotANameAreRefused)
+{
+    TempDir dir;
+    WriteFile(dir.File("in.adr"), kHotlist);
+    WriteFile(dir.File("\xEF\xBF\xBD.adr"), kHotlist);
+    const char* const refused[] = {
+        "\xFF",             // no UTF-8 at all
+        "\xC0\xAE",         // an overlong "."
+        "\xE2\x82",         // cut short
+        "\xF4\x90\x80\x80", // past U+10FFFF
+        "\xED\xA0\x80\xED\xB0\x80", // a pair, spelled as two surrogates
+    };
+    for (const std::string bytes : refused) {
+        std::wstring wide = L"stale";
+        EXPECT_FALSE(WideFromUtf8Exactly(bytes, wide)) << bytes;
+        EXPECT_EQ(wide, L"");
+        EXPECT_NE(WideFromUtf8(bytes).find(L'\xFFFD'), std::wstring::npos) << bytes;
+
+        const std::string name = dir.File(bytes + ".adr");
+        std::string reason;
+        EXPECT_EQ(ConvertHotlist(name, dir.File("out.html"), {}, &reason), ConvertResult::InputNotOpened) << bytes;
+        EXPECT_EQ(reason, SystemMessage(ERROR_INVALID_NAME));
+        EXPECT_EQ(ConvertHotlist(dir.File("in.adr"), name, {}, &reason), ConvertResult::OutputNotOpened) << bytes;
+        EXPECT_EQ(reason, SystemMessage(ERROR_INVALID_NAME));
+    }
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"in.adr", "\xEF\xBF\xBD.adr"}));
+}
+
+// As the command line hands them over. Wine has no such names, so each
+// fails, rather than reading or replacing the file whose name has U+FFFD in
+// its place.
+TEST(Names, AnUnpairedSurrogateNamesNoOtherFile)
+{
+    TempDir dir;
+    WriteFile(dir.File("in.adr"), kHotlist);
+    WriteFile(dir.File("a\xEF\xBF\xBD" "b.adr"), kHotlist);
+    WriteFile(dir.File("x\xEF\xBF\xBD.html"), "other page");
+    const std::string input = dir.File(Utf8FromWide(L"a\xD800" L"b.adr"));
+    const std::string output = dir.File(Utf8FromWide(L"x\xDC00.html"));
+    const Outcome read = RunConverter({input, dir.File("new.html")});
+    EXPECT_EQ(read.status, 1u);
+    EXPECT_NE(read.err.find(": Can not open input file: "), std::string::npos) << read.err;
+    // Wine finds no such name, and then makes none: the move fails.
+    const Outcome written = RunConverter({dir.File("in.adr"), output});
+    EXPECT_EQ(written.status, 1u) << written.err;
+    EXPECT_EQ(ReadFile(dir.File("x\xEF\xBF\xBD.html")), "other page");
+    EXPECT_EQ(FolderEntries(dir.Path()),
+              (std::vector<std::string>{"a\xEF\xBF\xBD" "b.adr", "in.adr", "x\xEF\xBF\xBD.html"}));
+}
+
+// The temporary file goes in OUTPUT's folder: a colon is a drive's only
+// right after the drive letter, and else part of the name (a stream's, on
+// Windows).
+TEST(Output, AColonIsADriveOnlyAtTheStart)
+{
+    TempDir dir;
+    WriteFile(dir.File("in.adr"), kHotlist);
+    WriteFile(dir.File("out.html"), "old page");
+    wchar_t previous[MAX_PATH];
+    ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    ASSERT_TRUE(::SetCurrentDirectoryW(WideFromUtf8(dir.Path()).c_str()));
+    // "C:page.html": the current folder of the folder's own drive.
+    const std::string drive = dir.Path().substr(0, 2);
+    const std::string outputs[] = {dir.File("out.html:stream"), drive + "page.html"};
+    for (const std::string& output : outputs) {
+        std::vector<std::string> seen;
+        const auto look = [&](auto, auto) {
+            for (const std::string& name : FolderEntries(dir.Path()))
+                if (std::find(seen.begin(), seen.end(), name) == seen.end()) seen.push_back(name);
+            return true;
+        };
+        std::string reason;
+        EXPECT_EQ(ConvertHotlist(dir.File("in.adr"), output, look, &reason), ConvertResult::Ok) << output << reason;
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& name) {
+            return name.rfind(".velvane-", 0) == 0;
+        })) << output;
+        EXPECT_EQ(ReadFile(dir.File("out.html")), "old page") << output;
+    }
+    ::SetCurrentDirectoryW(previous);
+    EXPECT_EQ(ReadFile(dir.File("page.html")), PageOf(kHotlist));
 }
 
 } // namespace

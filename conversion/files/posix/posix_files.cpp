@@ -1,5 +1,6 @@
 // The files of a conversion on a POSIX system: descriptors, links followed
-// by the rules the kernel applies, and the output replaced by rename.
+// by the rules the kernel applies, and the output replaced by rename of a
+// page that has no name until it is complete.
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -203,6 +204,8 @@ private:
         return false;
     }
     bool CopyAttributes();
+    bool CreateNameless();
+    bool LinkIn();
 
     // The file written into: the temporary file, the output in place, or
     // standard output.
@@ -215,6 +218,8 @@ private:
     Descriptor existing_;
     struct stat existingInfo_ = {};
     std::string temporary_;
+    // The temporary file has no name yet: LinkIn gives it one.
+    bool nameless_ = false;
     bool inPlace_ = false;
     FileIdentity identity_;
     int error_ = 0;
@@ -312,9 +317,56 @@ bool PosixOutput::FindPlace(std::string path)
     return Fail();
 }
 
+// The descriptor's name under /proc, which links it in where linking by the
+// descriptor itself needs a privilege.
+std::string ProcName(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// A file with no name in the folder, so that nothing is left of it however
+// the process ends (SIGKILL, a power cut), until LinkIn names it just before
+// the rename. Not where the file system has no such files, or where /proc
+// is missing to link one in by.
+bool PosixOutput::CreateNameless()
+{
+    owned_ = Descriptor(::openat(folder_.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0600));
+    if (!owned_.IsOpen()) return false;
+    if (::faccessat(AT_FDCWD, ProcName(owned_.Get()).c_str(), F_OK, 0) != 0) {
+        owned_.Close();
+        return false;
+    }
+    fd_ = owned_.Get();
+    nameless_ = true;
+    return true;
+}
+
+bool PosixOutput::LinkIn()
+{
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        const std::string candidate = ".velvane-" + RandomSuffix();
+        RememberTemporaryFile(folder_.Get(), candidate.c_str());
+        // By the descriptor where the kernel lets this process, else by its
+        // name under /proc.
+        if (::linkat(fd_, "", folder_.Get(), candidate.c_str(), AT_EMPTY_PATH) == 0 ||
+            (errno != EEXIST && ::linkat(AT_FDCWD, ProcName(fd_).c_str(), folder_.Get(), candidate.c_str(),
+                                         AT_SYMLINK_FOLLOW) == 0)) {
+            temporary_ = candidate;
+            nameless_ = false;
+            return true;
+        }
+        error_ = errno;
+        ForgetTemporaryFile(folder_.Get(), candidate.c_str());
+        if (error_ != EEXIST) return false;
+    }
+    return false;
+}
+
 bool PosixOutput::Create()
 {
     if (inPlace_) return true;
+    if (CreateNameless()) return true;
+    // Else a named one, which only SIGKILL or a power cut can leave behind.
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         // A short name of its own, which fits wherever the output's does.
         const std::string candidate = ".velvane-" + RandomSuffix();
@@ -365,7 +417,9 @@ bool PosixOutput::Commit()
         if (identity_.regular && fd_ != STDOUT_FILENO && ::fsync(fd_) != 0) return Fail();
         return owned_.Close() || Fail();
     }
-    if (!CopyAttributes() || ::fsync(fd_) != 0 || !owned_.Close()) return Fail();
+    if (!CopyAttributes() || ::fsync(fd_) != 0) return Fail();
+    if (nameless_ && !LinkIn()) return false;
+    if (!owned_.Close()) return Fail();
     if (::renameat(folder_.Get(), temporary_.c_str(), folder_.Get(), name_.c_str()) != 0) return Fail();
     ForgetTemporaryFile(folder_.Get(), temporary_.c_str());
     temporary_.clear();

@@ -1,9 +1,10 @@
 // The files of a conversion on Windows: handles opened by UTF-16 names, the
 // output replaced by a move over it, the same file known by its volume and
-// file index, and Ctrl-C that removes the temporary file.
+// file id, and a temporary file that goes however the process ends.
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <cstdio>
@@ -82,15 +83,24 @@ FileIdentity IdentityOf(HANDLE handle)
 {
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info)) return {};
-    return {true, (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0, info.dwVolumeSerialNumber,
-            static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+    FileIdentity identity{true, (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0, info.dwVolumeSerialNumber,
+                          static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow, 0};
+    // The 64-bit index is not unique on every file system (ReFS); the
+    // 128-bit id is, where the system gives one. On NTFS it is the index.
+    FILE_ID_INFO id;
+    if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+        static_assert(sizeof id.FileId.Identifier == 16);
+        std::memcpy(&identity.file, id.FileId.Identifier, 8);
+        std::memcpy(&identity.fileHigh, id.FileId.Identifier + 8, 8);
+    }
+    return identity;
 }
 
-// Windows names are UTF-16: a name that is not UTF-8 names no file.
+// Windows names are UTF-16, held here as UTF-8 that spells unpaired
+// surrogates too: other bytes name no file, rather than one like it.
 bool ToWide(const std::string& path, std::wstring& wide, std::string& reason)
 {
-    wide = WideFromUtf8(path);
-    if (!path.empty() && (wide.empty() || wide.find(L'\0') != std::wstring::npos)) {
+    if (!WideFromUtf8Exactly(path, wide) || wide.find(L'\0') != std::wstring::npos) {
         reason = SystemMessage(ERROR_INVALID_NAME);
         return false;
     }
@@ -101,34 +111,71 @@ bool ToWide(const std::string& path, std::wstring& wide, std::string& reason)
     return true;
 }
 
+std::optional<std::uint64_t> SizeOf(HANDLE handle)
+{
+    LARGE_INTEGER size;
+    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileSizeEx(handle, &size)) return std::nullopt;
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 class WindowsInput final : public InputFile {
 public:
     WindowsInput(Handle owned, HANDLE handle) : owned_(std::move(owned)), handle_(handle)
     {
-        LARGE_INTEGER size;
-        if (::GetFileType(handle_) == FILE_TYPE_DISK && ::GetFileSizeEx(handle_, &size))
-            total_ = static_cast<std::uint64_t>(size.QuadPart);
+        // Only a file's size says how much is coming: the rest of it from
+        // where the handle stands (standard input may stand part-way).
+        const std::optional<std::uint64_t> size = SizeOf(handle_);
+        if (!size) return;
+        LARGE_INTEGER at{};
+        if (::SetFilePointerEx(handle_, LARGE_INTEGER{}, &at, FILE_CURRENT) && at.QuadPart > 0)
+            start_ = static_cast<std::uint64_t>(at.QuadPart);
+        total_ = *size > start_ ? *size - start_ : 0;
     }
 
     std::ptrdiff_t ReadSome(char* buffer, std::size_t capacity) override
     {
         const DWORD wanted = capacity > (1u << 30) ? (1u << 30) : static_cast<DWORD>(capacity);
         DWORD got = 0;
-        if (::ReadFile(handle_, buffer, wanted, &got, nullptr)) return got;
-        const DWORD error = ::GetLastError();
-        // The writing end of a pipe was closed: the end of the input.
-        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-        error_ = error;
-        return -1;
+        if (!::ReadFile(handle_, buffer, wanted, &got, nullptr)) {
+            const DWORD error = ::GetLastError();
+            // The writing end of a pipe was closed, or a pipe's server
+            // flushed and disconnected it: the end of the input.
+            if (error != ERROR_BROKEN_PIPE && error != ERROR_PIPE_NOT_CONNECTED && error != ERROR_HANDLE_EOF) {
+                error_ = error;
+                return -1;
+            }
+        }
+        read_ += got;
+        if (got == 0 && Shrank()) {
+            shrank_ = true;
+            return -1;
+        }
+        return got;
     }
     std::optional<std::uint64_t> TotalBytes() const override { return total_; }
     FileIdentity Identity() const override { return IdentityOf(handle_); }
-    std::string FailureReason() const override { return SystemMessage(error_); }
+    std::string FailureReason() const override
+    {
+        return shrank_ ? "File shrank while it was read" : SystemMessage(error_);
+    }
 
 private:
+    // A file now shorter than what was read from it, or that ended short of
+    // its size and is now shorter than that, was cut while it was read (the
+    // input is shared for writing): the page would end in a cut value.
+    bool Shrank() const
+    {
+        if (!total_ || *total_ == 0) return false;
+        const std::optional<std::uint64_t> size = SizeOf(handle_);
+        return size && (*size < start_ + read_ || (read_ < *total_ && *size < start_ + *total_));
+    }
+
     Handle owned_;
     HANDLE handle_;
+    std::uint64_t start_ = 0;
+    std::uint64_t read_ = 0;
     std::optional<std::uint64_t> total_;
+    bool shrank_ = false;
     DWORD error_ = 0;
 };
 
@@ -187,12 +234,9 @@ public:
 
     bool Create() override
     {
-        // The folder is everything up to the last separator; a drive's own
-        // current folder ("C:name") ends at the colon. The temporary name is
-        // short and of its own, so that an OUTPUT name as long as a name can
-        // be still leaves room for it.
-        const std::size_t cut = target_.find_last_of(L"\\/:");
-        const std::wstring folder = cut == std::wstring::npos ? L"" : target_.substr(0, cut + 1);
+        // The temporary name is short and of its own, so that an OUTPUT name
+        // as long as a name can be still leaves room for it.
+        const std::wstring folder = FolderOf(target_);
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::wstring temporary = folder + L".velvane-" + RandomSuffix();
             std::lock_guard lock(temporaryLock);
@@ -203,6 +247,11 @@ public:
             if (file_.IsOpen()) {
                 temporary_ = std::move(temporary);
                 temporaryFiles.push_back(temporary_);
+                // Deleted as its handle closes, however the process ends
+                // (TerminateProcess, taskkill /f), until Commit clears it.
+                // Where the file system will not, the control handler and
+                // Discard still remove it.
+                markedForDeletion_ = MarkForDeletion(true);
                 return true;
             }
             error_ = ::GetLastError();
@@ -223,11 +272,17 @@ public:
         basic.FileAttributes = attributes_ != INVALID_FILE_ATTRIBUTES ? attributes_ & kKept : FILE_ATTRIBUTE_ARCHIVE;
         if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
         if (!::FlushFileBuffers(file_.Get()) ||
-            !::SetFileInformationByHandle(file_.Get(), FileBasicInfo, &basic, sizeof basic) || !file_.Close()) {
+            !::SetFileInformationByHandle(file_.Get(), FileBasicInfo, &basic, sizeof basic)) {
             error_ = ::GetLastError();
             return false;
         }
+        // From here to the move, a process ended by force leaves the file.
         std::lock_guard lock(temporaryLock);
+        if ((markedForDeletion_ && !MarkForDeletion(false)) || !file_.Close()) {
+            error_ = ::GetLastError();
+            return false;
+        }
+        markedForDeletion_ = false;
         if (!::MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             error_ = ::GetLastError();
             return false;
@@ -250,6 +305,26 @@ public:
     std::string FailureReason() const override { return SystemMessage(error_); }
 
 private:
+    // The folder is everything up to the last separator; without one, a
+    // drive's own current folder ("C:name") is the drive. A colon anywhere
+    // else is part of the name.
+    static std::wstring FolderOf(const std::wstring& path)
+    {
+        const std::size_t cut = path.find_last_of(L"\\/");
+        if (cut != std::wstring::npos) return path.substr(0, cut + 1);
+        if (path.size() < 2 || path[1] != L':') return L"";
+        const wchar_t drive = path[0];
+        if ((drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z')) return path.substr(0, 2);
+        return L"";
+    }
+
+    bool MarkForDeletion(bool deleted)
+    {
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = deleted ? TRUE : FALSE;
+        return ::SetFileInformationByHandle(file_.Get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    }
+
     static std::wstring RandomSuffix()
     {
         static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -271,6 +346,7 @@ private:
     FileIdentity identity_;
     DWORD attributes_;
     Handle file_;
+    bool markedForDeletion_ = false;
     std::wstring temporary_;
     DWORD error_ = 0;
 };
@@ -345,6 +421,15 @@ std::unique_ptr<OutputFile> FindOutput(const FileOperand& operand, std::string& 
     // may pass it by.
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         reason = SystemMessage(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    // The move over it needs to delete it: a program that holds it open
+    // without sharing that, or a user who may not, is found now rather than
+    // once the whole page is written.
+    const Handle deletable(
+        ::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!deletable.IsOpen()) {
+        reason = SystemMessage(::GetLastError());
         return nullptr;
     }
     return std::make_unique<ReplacedOutput>(std::move(path), IdentityOf(existing.Get()), info.dwFileAttributes);
