@@ -215,6 +215,21 @@ def generated_hotlist(records=3000, seed=20240611, max_depth=8):
     return "\r\n".join(lines) + "\r\n"
 
 
+# Cases written to the hotlist in another encoding than UTF-8 (Python's own
+# codecs), which the converter finds by itself; the names must arrive as the
+# text above says them.
+CODECS = {
+    "Japanese names, in Shift_JIS": "shift_jis",
+}
+CASES["Japanese names, in Shift_JIS"] = "".join(
+    f"#FOLDER\n\tNAME={folder}\n\n" + "".join(
+        f"#URL\n\tNAME={name} {i}\n\tURL=https://example.jp/{i}\n\n" for i, name in enumerate(names)) + "-\n"
+    for folder, names in [
+        ("新聞 天気 検索", ["ニュースと天気予報", "東京の地図", "日本語の辞書", "料理のレシピ", "映画の感想"]),
+        ("趣味", ["旅行のブログ", "音楽を聴く", "写真の共有", "買い物リスト", "新聞 天気 検索"]),
+    ])
+
+
 def all_cases():
     cases = dict(CASES)
     cases[GENERATED_CASE] = generated_hotlist()
@@ -611,7 +626,7 @@ def chromium_dom(page, workdir):
 def convert(converter, name, text, workdir):
     hotlist = workdir / "input.hotlist"
     page = workdir / "page.html"
-    hotlist.write_bytes(text.encode("utf-8"))
+    hotlist.write_bytes(text.encode(CODECS.get(name, "utf-8")))
     result = subprocess.run([converter, str(hotlist), str(page)], capture_output=True, timeout=60)
     if result.returncode != 0:
         raise RuntimeError(f"{converter} failed on {name!r}: {result.stderr.decode(errors='replace')}")
