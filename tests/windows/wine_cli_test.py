@@ -90,8 +90,8 @@ class Encodings(Folder):
             subprocess.run([LINUX_CONVERT, utf8, expected], check=True)
             with open(expected, "rb") as f:
                 page = f.read()
-            for name in names:
-                self.assertIn(f">{name.replace('&', '&amp;').replace('<', '&lt;')} 0<".encode("utf-8"), page)
+            for i, name in enumerate(names):
+                self.assertIn(f">{name.replace('&', '&amp;').replace('<', '&lt;')} {i}<".encode("utf-8"), page)
             for codec in codecs:
                 with self.subTest(codec=codec):
                     hotlist = os.path.join(self.dir, codec + ".hotlist")

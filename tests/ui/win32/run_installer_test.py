@@ -261,7 +261,8 @@ def pages_problems(session, output):
         problems.append(f"the pages were {pages}, not {PAGES}")
     said = dict(re.findall(r"^(footer|chose|folder|space|run box|started): (.*)$", output, re.M))
     kib = session.values(UNINSTALL_KEY, "HKCU")[0].get("EstimatedSize", 0)
-    size = f"{kib}.0 KB" if kib < 1024 else f"{kib >> 10}.{(kib * 10 >> 10) % 10} MB"  # as NSIS shows it
+    tenths = (kib * 10 + 512) >> 10  # NSIS shows MB to the nearest tenth
+    size = f"{kib}.0 KB" if kib < 1024 else f"{tenths // 10}.{tenths % 10} MB"
     for name, value in (("footer", f"Velvane {VERSION}"), ("chose", FOR_ME), ("folder", FOR_USER.program_dir),
                         ("space", f"Space required: {size}"), ("run box", "&Run Velvane, ticked"),
                         ("started", FOR_USER.program_dir + "\\velvane.exe")):
