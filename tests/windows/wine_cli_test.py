@@ -91,7 +91,8 @@ class Encodings(Folder):
             with open(expected, "rb") as f:
                 page = f.read()
             for i, name in enumerate(names):
-                self.assertIn(f">{name.replace('&', '&amp;').replace('<', '&lt;')} {i}<".encode("utf-8"), page)
+                escaped = name.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+                self.assertIn(f">{escaped} {i}<".encode("utf-8"), page)
             for codec in codecs:
                 with self.subTest(codec=codec):
                     hotlist = os.path.join(self.dir, codec + ".hotlist")
