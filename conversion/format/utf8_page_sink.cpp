@@ -26,9 +26,16 @@ bool Utf8PageSink::Write(const char* bytes, std::size_t count)
     }
     // Held exactly up to where the guess has enough, wherever the page's
     // blocks are cut, so that the same page gives the same guess.
-    std::size_t taken = 0;
-    while (taken < count && heldAbove7F_ < kGuessBytes && held_.size() + taken < kHeldBytes)
-        heldAbove7F_ += static_cast<unsigned char>(bytes[taken++]) >> 7;
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes);
+    std::size_t taken = std::min(count, kHeldBytes - held_.size());
+    const std::size_t above = text_decoding::BytesAbove7F(begin, taken);
+    if (heldAbove7F_ + above >= kGuessBytes) {
+        // The sample ends at the byte that completes it.
+        taken = 0;
+        while (heldAbove7F_ < kGuessBytes) heldAbove7F_ += begin[taken++] >> 7;
+    } else {
+        heldAbove7F_ += above;
+    }
     held_.append(bytes, taken);
     if (heldAbove7F_ < kGuessBytes && held_.size() < kHeldBytes) return true;
     return Decide(false) && Pass(bytes + taken, count - taken);

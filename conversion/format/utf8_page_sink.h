@@ -20,7 +20,7 @@
 class Utf8PageSink final : public ByteSink {
 public:
     static constexpr std::size_t kGuessBytes = 4096;
-    static constexpr std::size_t kHeldBytes = 1 << 20;
+    static constexpr std::size_t kHeldBytes = 256 * 1024;
 
     // encoding: what the names and URLs are in; none to guess it.
     Utf8PageSink(ByteSink& sink, std::optional<Encoding> encoding);
