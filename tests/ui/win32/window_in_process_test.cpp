@@ -513,11 +513,34 @@ void ScreenReaderHearsThePathsThroughTheirButtons()
         WriteFile(input, kHotlist);
         Choose(window, window.inputButton, input);
         ChooseOutput(window, File(L"out.html"));
+        // A screen reader learns of the written page from the event that
+        // Convert's description changed, taken on the form's thread.
+        static std::atomic<bool> toldWritten{false};
+        toldWritten = false;
+        HWINEVENTHOOK hook = nullptr;
+        const std::function<void()> listen = [&] {
+            hook = SetWinEventHook(
+                EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr,
+                [](HWINEVENTHOOK, DWORD, HWND control, LONG object, LONG, DWORD, DWORD) {
+                    const TButton* convert = MainForm->ConvertBUtton;
+                    if (object == OBJID_CLIENT && control == convert->Handle() &&
+                        convert->AccessibleDescription() == String(L"Bookmark page written")) {
+                        toldWritten = true;
+                    }
+                },
+                GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+        };
+        SendMessageW(window.marker, kRun, 0, reinterpret_cast<LPARAM>(&listen));
+        CHECK(hook != nullptr);
         const std::vector<DWORD> before = ThreadsOf(window.ProcessId());
         Click(window.convertButton);
         CHECK(WaitForSize(File(L"out.html"), kPage.size()));
         CHECK(AwaitThreadsEnded(window.ProcessId(), before));
         Flush(window);
+        Await("the event that Convert's description changed to the page written", [] { return toldWritten.load(); },
+              [] { return std::string("no such event"); });
+        const std::function<void()> stop = [&] { UnhookWinEvent(hook); };
+        SendMessageW(window.marker, kRun, 0, reinterpret_cast<LPARAM>(&stop));
         check({{window.inputButton, L"Input File", input},
                {window.inputLabel, input, L""},
                {window.outputButton, L"Output File", File(L"out.html")},
