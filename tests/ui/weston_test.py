@@ -86,6 +86,10 @@ def main(program, suite):
             return 1
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
         env.update(WAYLAND_DISPLAY=SOCKET, XDG_RUNTIME_DIR=runtime)
+        if "LSAN_OPTIONS" in env:
+            # Qt's Wayland plugin and the EGL it loads keep no frame pointers:
+            # only whole stacks name them for the suppressions of their leaks.
+            env["LSAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
 
         if window_shows(program, env):
             print("ok - the program, given WAYLAND_DISPLAY alone, shows its window")
