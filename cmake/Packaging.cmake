@@ -12,8 +12,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELVANE_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The face the window's form names; the window falls back to another without it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-ipafont-gothic)
+# The face the window's form names, which the window can do without (it falls
+# back to another face), and Qt's platform plugin for a Wayland session
+# without X, which the libraries' dependencies do not bring.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, qt6-wayland")
 # CPack puts the summary first, as the synopsis line.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert a hotlist file into a bookmark page")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Velvane turns a hotlist file, a plain-text list of bookmarks in folders,

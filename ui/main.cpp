@@ -9,6 +9,10 @@ TMainForm::TMainForm(TWinControl* Owner) : TForm(Owner)
 {
     setupUi(this);
     Loaded();
+    // Read by assistive technology; what shows stays as stored.
+    Help->SetAccessibleName("Credits");
+    ShowPath(SetInputFileButton, InputFileDisp, InputFile);
+    ShowPath(SetOutFileButton, OutputFileDisp, OutputFile);
 }
 
 void TMainForm::HelpClick(TObject*)
@@ -25,16 +29,19 @@ void TMainForm::SetOutFileButtonClick(TObject*)
 {
     if (SaveDialog->Execute()) {
         OutputFile = SaveDialog->FileName();
-        OutputFileDisp->SetCaption(OutputFile.ToString());
+        ShowPath(SetOutFileButton, OutputFileDisp, OutputFile);
     }
 }
 
 void TMainForm::ConvertBUttonClick(TObject*)
 {
+    ConvertBUtton->SetAccessibleDescription(String());
     const ConvertResult result = RunConversion(*this, [input = InputFile, output = OutputFile](
                                                           const ConvertProgress& progress) {
         return ConvertHotlist(static_cast<const std::string&>(input), static_cast<const std::string&>(output), progress);
     });
+    // A success shows nothing, but a screen reader user is told.
+    if (result == ConvertResult::Ok) Announce(ConvertBUtton, "Bookmark page written");
     if (result != ConvertResult::Ok && result != ConvertResult::Cancelled) {
         ShowMessage(ConvertResultMessage(result));
     }
@@ -49,5 +56,15 @@ void TMainForm::FormDropFiles(TObject*, const TStrings& Files)
 void TMainForm::SetInputFile(const AnsiString& path)
 {
     InputFile = path;
-    InputFileDisp->SetCaption(InputFile.ToString());
+    ShowPath(SetInputFileButton, InputFileDisp, InputFile);
+}
+
+void TMainForm::ShowPath(TButton* button, TLabel* label, const AnsiString& path)
+{
+    // Before a choice the label shows "---", which a screen reader would
+    // read as dashes.
+    const String said = path.IsEmpty() ? String("No file chosen") : path.ToString();
+    if (!path.IsEmpty()) label->ShowPath(said);
+    label->SetAccessibleName(said);
+    button->SetAccessibleDescription(said);
 }

@@ -23,6 +23,9 @@ public slots:
 
 private:
     void SetInputFile(const AnsiString& path);
+    // Shows path in label and gives it to button as what a screen reader
+    // says after the button's name.
+    static void ShowPath(TButton* button, TLabel* label, const AnsiString& path);
 
     AnsiString InputFile;
     AnsiString OutputFile;

@@ -32,7 +32,8 @@ ProgressWindow::ProgressWindow(QWidget* owner)
 void ProgressWindow::ShowRead(std::uint64_t bytesRead, std::optional<std::uint64_t> totalBytes)
 {
     if (cancelled_) return;
-    const QLocale locale;
+    // The C locale's digits and separators, as in the rest of the sentence.
+    const QLocale locale = QLocale::c();
     const QString read = locale.formattedDataSize(static_cast<qint64>(bytesRead));
     if (totalBytes && *totalBytes > 0) {
         bar_->setRange(0, 100);

@@ -39,10 +39,42 @@ struct HeldMessage {
 };
 std::vector<HeldMessage> heldMessages;
 
+// Wayland and no X: the window can go nowhere but to the compositor.
+bool OnlyWayland()
+{
+    return Environment("WAYLAND_DISPLAY") != nullptr && Environment("DISPLAY") == nullptr &&
+           Environment("QT_QPA_PLATFORM") == nullptr;
+}
+
+// Qt's fatal message lists the platform plugins it found.
+bool WaylandPluginMissing(const QString& fatalText)
+{
+    const QString listed = QStringLiteral("Available platform plugins are:");
+    const qsizetype at = fatalText.indexOf(listed);
+    return at >= 0 && !fatalText.mid(at + listed.size()).contains(QStringLiteral("wayland"));
+}
+
 void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type == QtFatalMsg) {
-        std::fprintf(stderr, "velvane: cannot reach the display to show the window on (%s)\n", DisplayName().c_str());
+        if (OnlyWayland() && WaylandPluginMissing(text)) {
+            // Qt's own reasons first, then the way out.
+            for (const HeldMessage& message : heldMessages) {
+                if (message.category.isEmpty() || message.category == "default") {
+                    std::fprintf(stderr, "%s\n", qUtf8Printable(message.text));
+                } else {
+                    std::fprintf(stderr, "%s: %s\n", message.category.constData(), qUtf8Printable(message.text));
+                }
+            }
+            std::fprintf(stderr,
+                         "velvane: cannot show the window on Wayland (%s): Qt's platform plugin \"wayland\" is "
+                         "missing. Install the package qt6-wayland, or set QT_QPA_PLATFORM=xcb where XWayland "
+                         "runs.\n",
+                         DisplayName().c_str());
+        } else {
+            std::fprintf(stderr, "velvane: cannot reach the display to show the window on (%s)\n",
+                         DisplayName().c_str());
+        }
         std::fflush(stderr);
         std::_Exit(1);
     }

@@ -20,6 +20,7 @@
   const messageBox = element('message');
   const progressBox = element('progress');
   const progressBar = element('progress-bar');
+  const status = element('status');
 
   const workerUrl = URL.createObjectURL(
     new Blob([element('worker-source').textContent], { type: 'text/javascript' }));
@@ -39,6 +40,7 @@
     if (!file) return;
     // The size as chosen: the worker reads exactly this much or fails.
     chosen = { file, size: file.size };
+    status.textContent = '';
     inputName.textContent = file.name;
     inputName.title = file.name;
     outputName.value = pageName(file.name);
@@ -78,6 +80,7 @@
   function convert() {
     if (running) return;
     const name = outputName.value;
+    status.textContent = '';
     clearTimeout(workerTimer);
     worker = worker || new Worker(workerUrl);
     running = {
@@ -93,8 +96,13 @@
         return;
       }
       finish();
-      if (data.page) save(data.page, name);
-      else showMessage(data.message);
+      if (data.page) {
+        save(data.page, name);
+        // The browser's own download bar may say nothing to a screen reader.
+        status.textContent = `Bookmark page made and offered for saving as \u2068${name}\u2069`;
+      } else {
+        showMessage(data.message);
+      }
     };
     worker.onerror = (event) => {
       event.preventDefault();
@@ -143,5 +151,10 @@
     choose(event.dataTransfer.files[0]);
   });
 
-  element('input-button').focus();
+  // The first focus shows its ring, though no key has been pressed yet,
+  // until the focus moves on.
+  const first = element('input-button');
+  first.classList.add('first-focus');
+  first.addEventListener('blur', () => first.classList.remove('first-focus'), { once: true });
+  first.focus();
 })();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include <QAccessible>
 #include <QDir>
 #include <QFileInfo>
 #include <QDragEnterEvent>
@@ -11,6 +12,7 @@
 #include <QFontInfo>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -406,6 +408,92 @@ private slots:
         plain.setTextFormat(Qt::PlainText);
         plain.setText(path);
         QCOMPARE(label->width(), plain.sizeHint().width());
+    }
+
+    // What a screen reader says for each control, before and after the files
+    // are chosen and a page is written: the path through its button, never
+    // the dashes, and the credit button by its word.
+    void screenReaderHearsThePathsThroughTheirButtons()
+    {
+        struct Heard {
+            QWidget* widget;
+            QString name;
+            QString description;
+        };
+        const auto check = [](const std::vector<Heard>& expected) {
+            for (const Heard& heard : expected) {
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(heard.widget);
+                QVERIFY(accessible != nullptr);
+                QCOMPARE(accessible->text(QAccessible::Name), heard.name);
+                QCOMPARE(accessible->text(QAccessible::Description), heard.description);
+            }
+        };
+        const QString none = QStringLiteral("No file chosen");
+        check({{Form().SetInputFileButton, QStringLiteral("Input File"), none},
+               {Form().InputFileDisp, none, QString()},
+               {Form().SetOutFileButton, QStringLiteral("Output File"), none},
+               {Form().OutputFileDisp, none, QString()},
+               {Form().ConvertBUtton, QStringLiteral("Convert"), QString()},
+               {Form().Help, QStringLiteral("Credits"), QString()}});
+        QCOMPARE(Form().InputFileDisp->text(), QStringLiteral("---"));
+        QCOMPARE(Form().Help->text(), QStringLiteral("(C)"));
+
+        // Names in a right-to-left script, on either side of a separator.
+        const std::string folder = File("\xd9\x85\xd8\xac\xd9\x84\xd8\xaf"); // "folder" in Arabic
+        std::filesystem::create_directory(folder);
+        const std::string input = folder + "/\xd9\x85\xd9\x84\xd9\x81.adr";
+        WriteFile(input, kHotlist);
+        QVERIFY(Choose(Form().SetInputFileButton, input));
+        QCOMPARE(Click(Form().ConvertBUtton).messages.size(), std::size_t{1});
+        const QString inputPath = QString::fromStdString(input);
+        check({{Form().SetInputFileButton, QStringLiteral("Input File"), inputPath},
+               {Form().InputFileDisp, inputPath, QString()},
+               {Form().SetOutFileButton, QStringLiteral("Output File"), none},
+               {Form().ConvertBUtton, QStringLiteral("Convert"), QString()}});
+
+        QVERIFY(Choose(Form().SetOutFileButton, File("out.html")));
+        QVERIFY(Click(Form().ConvertBUtton).messages.empty());
+        check({{Form().SetOutFileButton, QStringLiteral("Output File"), QString::fromStdString(File("out.html"))},
+               {Form().OutputFileDisp, QString::fromStdString(File("out.html")), QString()},
+               {Form().ConvertBUtton, QStringLiteral("Convert"), QStringLiteral("Bookmark page written")}});
+    }
+
+    // The names of a path with right-to-left names show in the path's own
+    // order, left to right, each whole between its separators: ".adr" beside
+    // its own name, not beside the folder's.
+    void rightToLeftNamesKeepThePathsOrder()
+    {
+        const QString folder = QString::fromStdString(dir_->Path()) + QStringLiteral("/\u0645\u062c\u0644\u062f");
+        std::filesystem::create_directory(QFile::encodeName(folder).toStdString());
+        const QString path = folder + QStringLiteral("/\u0645\u0644\u0641.adr");
+        QVERIFY(Choose(Form().SetInputFileButton, QFile::encodeName(path).toStdString()));
+        TLabel* label = Form().InputFileDisp;
+        QCOMPARE(label->Caption(), path);
+        const QString shown = label->text();
+        QTextLayout layout(shown, label->font());
+        QTextOption option;
+        option.setTextDirection(label->layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        // Each name's leftmost and rightmost character, by the characters' centres.
+        std::vector<std::pair<qreal, qreal>> names(1, {1e9, -1e9});
+        for (int at = 0; at < int(shown.size()); ++at) {
+            if (shown[at] == QLatin1Char('/')) {
+                names.push_back({1e9, -1e9});
+                continue;
+            }
+            if (shown[at] == QChar(0x2068) || shown[at] == QChar(0x2069)) continue;
+            int leading = at;
+            int trailing = at;
+            const qreal x = (line.cursorToX(&leading, QTextLine::Leading) + line.cursorToX(&trailing, QTextLine::Trailing)) / 2;
+            names.back() = {std::min(names.back().first, x), std::max(names.back().second, x)};
+        }
+        for (std::size_t name = 1; name < names.size(); ++name) {
+            QVERIFY2(names[name].first > names[name - 1].second,
+                     qPrintable(QStringLiteral("name %1 of \"%2\" shows left of the one before it").arg(name).arg(path)));
+        }
     }
 
     // A path past the old platform's 259 characters is accepted; its label

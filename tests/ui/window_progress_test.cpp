@@ -15,8 +15,10 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -252,6 +254,11 @@ private slots:
     // A file's size is known: the window shows the share read.
     void progressShowsTheShareOfAKnownSize()
     {
+        static constexpr std::uint64_t kTotal = 7424000; // 7.08 MiB
+        // Figures in an English sentence, under a locale of other digits
+        // and separators.
+        QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
         TMainForm form;
         form.show();
         VERIFY_WAITED(WaitForActive(&form));
@@ -261,13 +268,13 @@ private slots:
         const ClickOutcome outcome = Drive(
             [&] {
                 result = RunConversion(form, [&halfShown](const ConvertProgress& progress) {
-                    if (!progress(0, 1000) || !progress(500, 1000)) return ConvertResult::Cancelled;
+                    if (!progress(0, kTotal) || !progress(kTotal / 2, kTotal)) return ConvertResult::Cancelled;
                     // Half read, until the progress window has shown it.
                     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgressDelayMs + kWaitMs);
                     while (!halfShown && std::chrono::steady_clock::now() < end) {
                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     }
-                    return progress(1000, 1000) ? ConvertResult::Ok : ConvertResult::Cancelled;
+                    return progress(kTotal, kTotal) ? ConvertResult::Ok : ConvertResult::Cancelled;
                 });
             },
             {}, Qt::Key_unknown,
@@ -285,7 +292,8 @@ private slots:
                                            .arg((kProgressDelayMs + kWaitMs) / 1000.0)));
         QCOMPARE(result, ConvertResult::Ok);
         QCOMPARE(seen.barMaximum, 100);
-        QVERIFY(seen.texts.back().contains(QStringLiteral(" of ")));
+        QVERIFY2(seen.texts.contains(QStringLiteral("Converting: 3.54 MiB of 7.08 MiB read")),
+                 qPrintable(seen.texts.join(QStringLiteral("\", \""))));
     }
 
     // Last, as the run ends: the application's own window, closed while a

@@ -4,6 +4,7 @@
 // page's benchmark and its screenshot.
 'use strict';
 
+const fs = require('fs');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 
@@ -46,10 +47,17 @@ function firefoxPrefs(downloadDir) {
 }
 
 // kind: "chromium" or "firefox". Returns { browser, page }, the page being
-// the browser's first tab.
+// the browser's first tab. options.minimumFontSize sets the browser's own
+// preference for the smallest font it shows, in pixels.
 async function launch(kind, profileDir, downloadDir, options = {}) {
   let browser;
   if (kind === 'chromium') {
+    if (options.minimumFontSize) {
+      fs.mkdirSync(path.join(profileDir, 'Default'), { recursive: true });
+      fs.writeFileSync(path.join(profileDir, 'Default', 'Preferences'), JSON.stringify({
+        webkit: { webprefs: { minimum_font_size: options.minimumFontSize } },
+      }));
+    }
     browser = await puppeteer.launch({
       browser: 'chrome',
       executablePath: CHROMIUM,
@@ -66,7 +74,10 @@ async function launch(kind, profileDir, downloadDir, options = {}) {
       executablePath: FIREFOX,
       headless: true,
       userDataDir: profileDir,
-      extraPrefsFirefox: firefoxPrefs(downloadDir),
+      extraPrefsFirefox: {
+        ...firefoxPrefs(downloadDir),
+        ...(options.minimumFontSize ? { 'font.minimum-size.x-western': options.minimumFontSize } : {}),
+      },
       defaultViewport: options.viewport || null,
     });
   } else {

@@ -2,7 +2,8 @@
 // opens it: every hotlist of the table is chosen in the page, converted with
 // Convert, and the page that the browser saves must equal, byte for byte,
 // the one velvane-convert writes. Then the messages, the output name, the
-// keyboard, a read failing part-way, and Cancel.
+// keyboard, a read failing part-way, and Cancel; axe-core's rules in each
+// state of the page, and its layout under a large minimum font size.
 //
 //   node page_test.js chromium|firefox PAGE VELVANE_CONVERT
 //
@@ -82,7 +83,7 @@ async function waitFor(what, test, seen = async () => 'not yet', timeout = kWait
 function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), `velvane-web-${kind}-`));
   const dirs = {};
-  for (const name of ['hotlists', 'expected', 'downloads', 'profile']) {
+  for (const name of ['hotlists', 'expected', 'downloads', 'profile', 'large-font-profile']) {
     dirs[name] = path.join(work, name);
     fs.mkdirSync(dirs[name]);
   }
@@ -120,6 +121,9 @@ async function run(dirs) {
   };
 
   const { browser, page } = await launch(kind, dirs.profile, dirs.downloads);
+  // Headless, the page never has the window's focus, and no element in it
+  // would match :focus; a person's page has. Only Chromium can be told so.
+  if (kind === 'chromium') await page.emulateFocusedPage(true);
   const outside = [];
   page.on('request', (request) => {
     if (!/^(file|data|blob):/.test(request.url())) outside.push(request.url());
@@ -157,6 +161,17 @@ async function run(dirs) {
     await waitForName(path.basename(file), 'once chosen');
   };
   const focused = () => page.evaluate(() => document.activeElement.id);
+  // What axe-core finds against its rules in the page as it is now: "rule:
+  // element, ..." for each rule broken.
+  const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+  const axeViolations = async () => {
+    if (!(await page.evaluate(() => typeof window.axe !== 'undefined'))) await page.evaluate(axeSource);
+    return page.evaluate(async () => {
+      const results = await window.axe.run(document, { resultTypes: ['violations'] });
+      return results.violations.map((rule) => `${rule.id}: ${rule.nodes.map((node) => node.target.join(' ')).join(', ')}`);
+    });
+  };
+  const statusText = () => page.$eval('#status', (line) => line.textContent);
   const waitForFocus = (id, after) => waitFor(`focus on #${id} after ${after}`,
     async () => (await focused()) === id, async () => `focus on #${await focused()}`);
   const setOutputName = async (name) => {
@@ -202,6 +217,10 @@ async function run(dirs) {
       assert.deepStrictEqual(texts, {
         input: 'Input File', name: '---', output: 'Output File', convert: 'Convert', help: '(C)', focus: 'input-button',
       });
+      if (kind === 'chromium') {
+        const ring = await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
+        assert.strictEqual(ring, 'solid', 'the first focus shows its ring');
+      }
     });
 
     // Firefox driven over WebDriver BiDi delivers Return and Space to a
@@ -345,6 +364,34 @@ async function run(dirs) {
     fs.closeSync(fs.openSync(slow, 'w'));
     fs.truncateSync(slow, 4 * 1024 * MiB);
 
+    await check('axe finds nothing at the start, chosen, converting, done and on an error; a page made is said', async () => {
+      const found = {};
+      await open();
+      found.start = await axeViolations();
+      // A name in a right-to-left script.
+      const file = hotlist('\u0645\u0644\u0641.hotlist', '#URL\n\tNAME=n\n\tURL=u\n');
+      await choose(file);
+      found.chosen = await axeViolations();
+      await page.click('#convert-button');
+      await savedPage('\u0645\u0644\u0641.html');
+      await waitFor('the page said to be made', async () => (await statusText()) !== '', async () => 'nothing said');
+      assert.strictEqual(await statusText(), 'Bookmark page made and offered for saving as \u2068\u0645\u0644\u0641.html\u2069');
+      found.done = await axeViolations();
+      await setOutputName('');
+      await page.click('#convert-button');
+      assert.strictEqual(await message(), 'Can not open output file');
+      assert.strictEqual(await statusText(), '', 'what was said of the last page is gone');
+      found.error = await axeViolations();
+      await closeMessage();
+      await choose(slow);
+      await page.click('#convert-button');
+      await page.waitForSelector('#progress[open]', { timeout: kWait });
+      found.converting = await axeViolations();
+      await page.click('#cancel-button');
+      await waitFor('the progress window closed after Cancel', async () => !(await progressShown()));
+      assert.deepStrictEqual(found, { start: [], chosen: [], done: [], error: [], converting: [] });
+    });
+
     await check('Cancel on a slow conversion leaves no download, and the page converts again', async () => {
       await choose(slow);
       await page.click('#convert-button');
@@ -376,6 +423,40 @@ async function run(dirs) {
     await check('the page made no request beyond file:, data: and blob:, and broke no policy', async () => {
       assert.deepStrictEqual(outside, []);
       assert.deepStrictEqual(await page.evaluate(() => window.velvaneViolations), []);
+    });
+
+    // The browser's own preference, as a reader with low vision sets it.
+    await check('with a minimum font size of 24 px no control overlaps another or cuts its text', async () => {
+      const large = await launch(kind, dirs['large-font-profile'], dirs.downloads, { minimumFontSize: 24 });
+      try {
+        await large.page.goto(fileUrl(pagePath), { waitUntil: 'load' });
+        await large.page.waitForSelector('#input-button');
+        const layout = await large.page.evaluate(() => {
+          const ids = ['input-button', 'input-name', 'output-label', 'output-name', 'convert-button', 'help-button'];
+          const boxes = ids.map((id) => [id, document.getElementById(id).getBoundingClientRect()]);
+          const problems = [];
+          for (let i = 0; i < boxes.length; ++i) {
+            for (let j = i + 1; j < boxes.length; ++j) {
+              const [[a, p], [b, q]] = [boxes[i], boxes[j]];
+              if (p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom) problems.push(`${a} overlaps ${b}`);
+            }
+          }
+          for (const id of ['input-button', 'output-label', 'convert-button', 'help-button']) {
+            const control = document.getElementById(id);
+            if (control.scrollWidth > control.clientWidth || control.scrollHeight > control.clientHeight) {
+              problems.push(`${id} cuts its text: ${control.scrollWidth} by ${control.scrollHeight} in ${control.clientWidth} by ${control.clientHeight}`);
+            }
+          }
+          // Firefox's computed font size leaves its minimum out: the text's own box tells.
+          const text = document.createRange();
+          text.selectNodeContents(document.getElementById('input-button'));
+          return { textHeight: text.getBoundingClientRect().height, problems };
+        });
+        assert.ok(layout.textHeight >= 24, `the controls' text ${layout.textHeight} px high`);
+        assert.deepStrictEqual(layout.problems, []);
+      } finally {
+        await large.browser.close();
+      }
     });
   } finally {
     await browser.close();

@@ -1,5 +1,6 @@
 #include "forms.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -224,3 +225,11 @@ void TApplication::ShowException(const std::exception& exception)
     box.exec();
 }
 
+void Announce(QWidget* control, const QString& text)
+{
+    control->setAccessibleDescription(text);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent announcement(control, text);
+    QAccessible::updateAccessibility(&announcement);
+#endif
+}

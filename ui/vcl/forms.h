@@ -114,6 +114,12 @@ private:
 
 extern TApplication* Application;
 
+// Tells assistive technology text about control without showing anything:
+// the control's description becomes text, which a screen reader reads out
+// for the control with the focus and again when asked where it is, and
+// where Qt has announcements (6.8 on), text is also announced.
+void Announce(QWidget* control, const QString& text);
+
 // Runs an event handler of the program's own: the one place that catches
 // what it throws. The exception is shown and the window goes on, and nothing
 // unwinds through Qt, which does not allow it.

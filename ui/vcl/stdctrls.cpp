@@ -28,7 +28,26 @@ TLabel::TLabel(QWidget* Owner) : QLabel(Owner)
 
 void TLabel::SetCaption(const QString& caption)
 {
+    path_ = QString();
     setText(caption);
+    AdjustBounds();
+}
+
+void TLabel::ShowPath(const QString& path)
+{
+    constexpr QChar kIsolate(0x2068); // FIRST STRONG ISOLATE
+    constexpr QChar kPopIsolate(0x2069);
+    QString shown;
+    shown.reserve(path.size() + 8);
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != QLatin1Char('/')) continue;
+        if (at > start) shown += kIsolate + path.mid(start, at - start) + kPopIsolate;
+        if (at < path.size()) shown += path[at];
+        start = at + 1;
+    }
+    path_ = path;
+    setText(shown);
     AdjustBounds();
 }
 

@@ -21,6 +21,11 @@ class TButton : public QPushButton {
 public:
     explicit TButton(QWidget* Owner = nullptr);
 
+    // What assistive technology reads for the button: its name (the caption
+    // unless set) and its description, read after the name.
+    void SetAccessibleName(const QString& name) { setAccessibleName(name); }
+    void SetAccessibleDescription(const QString& description) { setAccessibleDescription(description); }
+
 signals:
     void OnClick(TObject* Sender);
 
@@ -36,10 +41,18 @@ class TLabel : public QLabel {
 public:
     explicit TLabel(QWidget* Owner = nullptr);
 
-    QString Caption() const { return text(); }
+    QString Caption() const { return path_.isNull() ? text() : path_; }
     void SetCaption(const QString& caption);
+    // Shows a path with each of its names isolated for direction (first-
+    // strong isolates), so that a right-to-left name does not move the
+    // separators and names around it. Caption() stays the path as given.
+    void ShowPath(const QString& path);
+    void SetAccessibleName(const QString& name) { setAccessibleName(name); }
     // Fits the label to its caption, growing to the right from its place.
     void AdjustBounds();
+
+private:
+    QString path_; // null unless a path shows
 };
 
 #endif

@@ -6,6 +6,7 @@
 //
 // Usage: window_in_process_test.exe WORK_FOLDER FIFO [CASE]
 #include <windows.h>
+#include <oleacc.h>
 #include <shlobj.h>
 
 #include <atomic>
@@ -447,6 +448,120 @@ void OnlyTheFocusedButtonLooksDefault()
     });
 }
 
+// What a screen reader reads for each control (its accessible object's
+// name and description), before and after files are chosen and a page is
+// written: the path through its button, never the dashes, and the credit
+// button by its word. A path's marks for direction show nothing.
+void ScreenReaderHearsThePathsThroughTheirButtons()
+{
+    RunWindow([](TMainForm&) {}, [](const Window& window) {
+        struct Heard {
+            HWND control;
+            std::wstring name;
+            std::wstring description;
+        };
+        // Read on the form's thread, in its apartment, as the objects are
+        // the form's own.
+        const auto check = [&](const std::vector<Heard>& expected, const std::string& when) {
+            const std::function<void()> read = [&] {
+                for (const Heard& heard : expected) {
+                    IAccessible* accessible = nullptr;
+                    const HRESULT found = AccessibleObjectFromWindow(heard.control, OBJID_CLIENT, __uuidof(IAccessible),
+                                                                     reinterpret_cast<void**>(&accessible));
+                    if (FAILED(found)) {
+                        char code[16];
+                        std::snprintf(code, sizeof code, "%08lx", static_cast<unsigned long>(found));
+                        Fail("no accessible object for " + Describe(heard.control) + " " + when + ": " + code);
+                        continue;
+                    }
+                    VARIANT self{};
+                    self.vt = VT_I4;
+                    self.lVal = CHILDID_SELF;
+                    const auto text = [&](HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {
+                        BSTR value = nullptr;
+                        const HRESULT result = (accessible->*get)(self, &value);
+                        std::wstring out = SUCCEEDED(result) && value != nullptr ? std::wstring(value) : L"";
+                        SysFreeString(value);
+                        return out;
+                    };
+                    const std::wstring name = text(&IAccessible::get_accName);
+                    const std::wstring description = text(&IAccessible::get_accDescription);
+                    accessible->Release();
+                    if (name != heard.name || description != heard.description) {
+                        Fail(Describe(heard.control) + " " + when + " is read as \"" + Narrow(name) + "\", \"" +
+                             Narrow(description) + "\", not \"" + Narrow(heard.name) + "\", \"" +
+                             Narrow(heard.description) + "\"");
+                    }
+                }
+            };
+            SendMessageW(window.marker, kRun, 0, reinterpret_cast<LPARAM>(&read));
+        };
+        const std::wstring none = L"No file chosen";
+        check({{window.inputButton, L"Input File", none},
+               {window.inputLabel, none, L""},
+               {window.outputButton, L"Output File", none},
+               {window.outputLabel, none, L""},
+               {window.convertButton, L"Convert", L""},
+               {window.helpButton, L"Credits", L""}},
+              "at the start");
+        CheckLabel(window.inputLabel, L"---", __LINE__);
+        CHECK(Text(window.helpButton) == L"(C)");
+
+        // Names in a right-to-left script, on either side of a separator.
+        const std::wstring input = File(L"\u0645\u062c\u0644\u062f\\\u0645\u0644\u0641.adr");
+        std::filesystem::create_directories(std::filesystem::path(File(L"\u0645\u062c\u0644\u062f")));
+        WriteFile(input, kHotlist);
+        Choose(window, window.inputButton, input);
+        ChooseOutput(window, File(L"out.html"));
+        // A screen reader learns of the written page from the event that
+        // Convert's description changed, taken on the form's thread.
+        static std::atomic<bool> toldWritten{false};
+        toldWritten = false;
+        HWINEVENTHOOK hook = nullptr;
+        const std::function<void()> listen = [&] {
+            hook = SetWinEventHook(
+                EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr,
+                [](HWINEVENTHOOK, DWORD, HWND control, LONG object, LONG, DWORD, DWORD) {
+                    const TButton* convert = MainForm->ConvertBUtton;
+                    if (object == OBJID_CLIENT && control == convert->Handle() &&
+                        convert->AccessibleDescription() == String(L"Bookmark page written")) {
+                        toldWritten = true;
+                    }
+                },
+                GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+        };
+        SendMessageW(window.marker, kRun, 0, reinterpret_cast<LPARAM>(&listen));
+        CHECK(hook != nullptr);
+        const std::vector<DWORD> before = ThreadsOf(window.ProcessId());
+        Click(window.convertButton);
+        CHECK(WaitForSize(File(L"out.html"), kPage.size()));
+        CHECK(AwaitThreadsEnded(window.ProcessId(), before));
+        Flush(window);
+        Await("the event that Convert's description changed to the page written", [] { return toldWritten.load(); },
+              [] { return std::string("no such event"); });
+        const std::function<void()> stop = [&] { UnhookWinEvent(hook); };
+        SendMessageW(window.marker, kRun, 0, reinterpret_cast<LPARAM>(&stop));
+        check({{window.inputButton, L"Input File", input},
+               {window.inputLabel, input, L""},
+               {window.outputButton, L"Output File", File(L"out.html")},
+               {window.convertButton, L"Convert", L"Bookmark page written"}},
+              "after a page was written");
+
+        // As wide as the path alone in the form's font.
+        HDC context = GetDC(window.inputLabel);
+        const HGDIOBJ previous = SelectObject(context, MainForm->Font());
+        SIZE plain{};
+        GetTextExtentPoint32W(context, input.c_str(), static_cast<int>(input.size()), &plain);
+        SelectObject(context, previous);
+        ReleaseDC(window.inputLabel, context);
+        RECT label;
+        GetClientRect(window.inputLabel, &label);
+        if (label.right != plain.cx) {
+            Fail("the label is " + std::to_string(label.right) + " wide, its path alone " + std::to_string(plain.cx));
+        }
+    });
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -463,6 +578,7 @@ int wmain(int argc, wchar_t** argv)
         {"ExceptionFromAHandlerIsShownAndTheWindowRuns", ExceptionFromAHandlerIsShownAndTheWindowRuns},
         {"TheWindowDrawsWhatItHolds", TheWindowDrawsWhatItHolds},
         {"OnlyTheFocusedButtonLooksDefault", OnlyTheFocusedButtonLooksDefault},
+        {"ScreenReaderHearsThePathsThroughTheirButtons", ScreenReaderHearsThePathsThroughTheirButtons},
     };
     return RunCases(cases, work, argc == 4 ? std::optional(Narrow(argv[3])) : std::nullopt);
 }

@@ -38,6 +38,9 @@ std::wstring Text(HWND window)
     SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, 30000,
                         &copied);
     text.resize(copied);
+    // A label keeps a path's names in order with marks that show nothing
+    // (U+200E): the text compared is what shows.
+    std::erase_if(text, [](wchar_t c) { return c == 0x200E; });
     return text;
 }
 

@@ -56,7 +56,8 @@ auto WaitFor(Find find) -> decltype(find())
 bool Await(const std::string& awaited, const std::function<bool()>& done, const std::function<std::string()>& seen);
 
 // A window's text, as the window itself gives it (GetWindowText gives only
-// the caption stored by Windows for another process's window).
+// the caption stored by Windows for another process's window), without the
+// marks that keep a path's names in order.
 std::wstring Text(HWND window);
 std::wstring ClassOf(HWND window);
 std::vector<HWND> Children(HWND parent);

@@ -1,5 +1,6 @@
 #include "forms.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -469,12 +470,16 @@ LRESULT TForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 TApplication::TApplication()
 {
     Application = this;
+    // An apartment for the accessible objects handed to screen readers
+    // (and for the shell's parts of the file dialogs).
+    comReady_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 }
 
 TApplication::~TApplication()
 {
     forms_.clear();
     Application = nullptr;
+    if (comReady_) CoUninitialize();
 }
 
 void TApplication::Initialize()

@@ -59,6 +59,13 @@ public:
     // Puts the window where its place is at the form's density and scroll.
     virtual void Place();
 
+    // What assistive technology reads for the control: its name (the
+    // caption unless set) and its description, read after the name.
+    void SetAccessibleName(const String& name);
+    void SetAccessibleDescription(const String& description);
+    String AccessibleName() const { return accessibleName_; }
+    String AccessibleDescription() const { return accessibleDescription_; }
+
 protected:
     // A form's own window is made by TForm.
     explicit TWinControl(std::nullptr_t);
@@ -69,8 +76,12 @@ protected:
 
 private:
     friend class TForm;
+    void AnswerAccessibility();
+
     HWND handle_ = nullptr;
     TForm* form_ = nullptr;
+    String accessibleName_;
+    String accessibleDescription_;
 };
 
 // A top-level window whose controls sit at fixed places in its client area.
@@ -178,9 +189,15 @@ private:
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
     String title_;
+    bool comReady_ = false;
 };
 
 extern TApplication* Application;
+
+// Tells assistive technology text about control without showing anything:
+// the control's description becomes text, and the change is signalled, so
+// that a screen reader reads it out for the control with the focus.
+void Announce(TWinControl* control, const String& text);
 
 // Runs an event handler of the program's own: the one place that catches
 // what it throws, as nothing may unwind through Windows' own frames. The

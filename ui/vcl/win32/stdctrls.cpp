@@ -37,11 +37,36 @@ TLabel::TLabel(TWinControl* Owner) : TWinControl(Owner, L"STATIC", SS_LEFTNOWORD
 
 void TLabel::SetCaption(const String& caption)
 {
+    caption_ = caption;
+    Show(caption.Wide());
+}
+
+void TLabel::ShowPath(const String& path)
+{
+    // A left-to-right mark on each side of a separator, where the Qt back
+    // end isolates each name: GDI, Wine's too, draws the isolates as boxes.
+    constexpr wchar_t kLeftToRight = 0x200E;
+    std::wstring shown;
+    for (const wchar_t c : path.Wide()) {
+        if (c == L'\\' || c == L'/') {
+            shown += kLeftToRight;
+            shown += c;
+            shown += kLeftToRight;
+        } else {
+            shown += c;
+        }
+    }
+    caption_ = path;
+    Show(std::move(shown));
+}
+
+void TLabel::Show(std::wstring shown)
+{
     // Sized before the text changes, so that the static paints the new
     // text whole at its new size.
-    caption_ = caption;
+    shown_ = std::move(shown);
     AdjustBounds();
-    SetWindowTextW(Handle(), caption_.c_str());
+    SetWindowTextW(Handle(), shown_.c_str());
 }
 
 void TLabel::AdjustBounds()
@@ -50,8 +75,7 @@ void TLabel::AdjustBounds()
     HDC context = GetDC(Handle());
     const HGDIOBJ previous = SelectObject(context, Form()->Font());
     SIZE size{0, 0};
-    const std::wstring& text = caption_.Wide();
-    GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &size);
+    GetTextExtentPoint32W(context, shown_.c_str(), static_cast<int>(shown_.size()), &size);
     TEXTMETRICW metrics{};
     GetTextMetricsW(context, &metrics);
     SelectObject(context, previous);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "forms.h"
 
@@ -22,10 +23,17 @@ public:
     explicit TLabel(TWinControl* Owner);
 
     void SetCaption(const String& caption);
+    // Shows a path with marks for direction around its separators, so that
+    // a right-to-left name does not move the separators and names around
+    // it. Caption() stays the path as given.
+    void ShowPath(const String& path);
     // Fits the label to its caption, growing to the right from its place.
     void AdjustBounds();
     void Place() override;
 
 private:
+    void Show(std::wstring shown);
+
+    std::wstring shown_;
     SIZE sizePixels_{0, 0}; // measured at the form's density
 };
