@@ -108,9 +108,13 @@ std::size_t ValidUtf8Length(const char* text, std::size_t count)
     const auto* const begin = reinterpret_cast<const unsigned char*>(text);
     const auto* const end = begin + count;
     const unsigned char* p = begin;
-    for (;;) {
-        p = text_decoding::AsciiRunEnd(p, end);
-        if (p == end) return count;
+    while (p != end) {
+        // Runs of ASCII are passed over by the word; a character above 0x7F
+        // that follows another is checked at once.
+        if (*p < 0x80) {
+            p = text_decoding::AsciiRunEnd(p, end);
+            if (p == end) break;
+        }
         const unsigned char lead = *p;
         std::size_t length;
         unsigned char lower = 0x80;
@@ -134,4 +138,5 @@ std::size_t ValidUtf8Length(const char* text, std::size_t count)
             if (p[i] < 0x80 || p[i] > 0xBF) return static_cast<std::size_t>(p - begin);
         p += length;
     }
+    return count;
 }
