@@ -65,7 +65,10 @@ def controls(frame):
 
 def said(node):
     """What a screen reader has to say of a control: role, name, description."""
-    return (node.getRoleName(), node.name, node.description)
+    # at-spi2-core 2.50 and later (Debian 13) name the role "button", the
+    # older ones (Debian 12) "push button": the same role.
+    role = node.getRoleName()
+    return ("push button" if role == "button" else role, node.name, node.description)
 
 
 def show(step, frame):

@@ -49,9 +49,10 @@ def window_shows(program, env):
     def read():
         for line in process.stderr:
             tail[:] = (tail + [line.rstrip()])[-20:]
-            if re.search(r'xdg_toplevel@\d+\.set_title\("Velvane"\)', line):
+            # libwayland 1.22 and later (Debian 13) log an object as name#id, older ones name@id.
+            if re.search(r'xdg_toplevel[@#]\d+\.set_title\("Velvane"\)', line):
                 seen["title"] = True
-            elif seen["title"] and re.search(r"wl_surface@\d+\.attach\(wl_buffer@\d+", line):
+            elif seen["title"] and re.search(r"wl_surface[@#]\d+\.attach\(wl_buffer[@#]\d+", line):
                 seen["picture"] = True
 
     reader = threading.Thread(target=read, daemon=True)
