@@ -19,7 +19,7 @@
 // ends; until that first byte it passes as it comes.
 class Utf8PageSink final : public ByteSink {
 public:
-    static constexpr std::size_t kGuessBytes = 4096;
+    static constexpr std::size_t kGuessBytes = 1024;
     static constexpr std::size_t kHeldBytes = 256 * 1024;
 
     // encoding: what the names and URLs are in; none to guess it.
