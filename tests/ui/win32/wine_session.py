@@ -11,8 +11,10 @@ import time
 WINE = shutil.which("wine") or "/usr/lib/wine/wine64"
 WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
 
-# Keys that Wine itself rewrites whenever a program runs, whatever it does.
-WINE_OWN = re.compile(r"^\[(Software\\\\Wine\\\\|DynData|.*Perflib|System\\\\CurrentControlSet\\\\Control\\\\"
+# Keys that Wine itself rewrites whenever a program runs, whatever it does;
+# Wine 10's console host also keeps its defaults under [Console] once it has
+# started a console.
+WINE_OWN = re.compile(r"^\[(Software\\\\Wine\\\\|Console\]|Console\\\\|DynData|.*Perflib|System\\\\CurrentControlSet\\\\Control\\\\"
                       r"Session Manager\\\\Environment|.*Explorer\\\\Shell Folders|.*\\\\MountedDevices|Hardware\\\\|"
                       r".*Control\\\\Class\\\\|.*\\\\Volatile Environment|.*\\\\NetworkCards)", re.I)
 

@@ -43,21 +43,11 @@ void TLabel::SetCaption(const String& caption)
 
 void TLabel::ShowPath(const String& path)
 {
-    // A left-to-right mark on each side of a separator, where the Qt back
-    // end isolates each name: GDI, Wine's too, draws the isolates as boxes.
-    constexpr wchar_t kLeftToRight = 0x200E;
-    std::wstring shown;
-    for (const wchar_t c : path.Wide()) {
-        if (c == L'\\' || c == L'/') {
-            shown += kLeftToRight;
-            shown += c;
-            shown += kLeftToRight;
-        } else {
-            shown += c;
-        }
-    }
+    // Shown as it is. Marks that keep a right-to-left name in its place, as
+    // the Qt back end's isolates do, take room and draw as boxes in GDI under
+    // Wine 10 (isolates did under Wine 8 already), so the path goes plain.
     caption_ = path;
-    Show(std::move(shown));
+    Show(path.Wide());
 }
 
 void TLabel::Show(std::wstring shown)
