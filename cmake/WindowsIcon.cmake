@@ -6,7 +6,7 @@ include_guard(GLOBAL)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(velvane_icon_pngs)
 foreach(size 16 24 32 48 64 128 256)
-  list(APPEND velvane_icon_pngs ${PROJECT_SOURCE_DIR}/ui/desktop/icons/velvane-${size}.png)
+  list(APPEND velvane_icon_pngs ${PROJECT_SOURCE_DIR}/ui/icons/velvane-${size}.png)
 endforeach()
 add_custom_command(OUTPUT ${VELVANE_WINDOWS_ICON}
   COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/make-ico ${VELVANE_WINDOWS_ICON} ${velvane_icon_pngs}

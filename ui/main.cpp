@@ -9,6 +9,11 @@ TMainForm::TMainForm(TWinControl* Owner) : TForm(Owner)
 {
     setupUi(this);
     Loaded();
+    SetInputFileButton->OnClick = [this](TObject* Sender) { SetInputFileButtonClick(Sender); };
+    SetOutFileButton->OnClick = [this](TObject* Sender) { SetOutFileButtonClick(Sender); };
+    ConvertBUtton->OnClick = [this](TObject* Sender) { ConvertBUttonClick(Sender); };
+    Help->OnClick = [this](TObject* Sender) { HelpClick(Sender); };
+    OnDropFiles = [this](TObject* Sender, const TStrings& Files) { FormDropFiles(Sender, Files); };
     // Read by assistive technology; what shows stays as stored.
     Help->SetAccessibleName("Credits");
     ShowPath(SetInputFileButton, InputFileDisp, InputFile);

@@ -9,12 +9,10 @@
 // The program's one window. Its components, declared by the form's stored
 // description (main.ui), are public members of Ui::TMainForm.
 class TMainForm : public TForm, public Ui::TMainForm {
-    Q_OBJECT
-
 public:
     explicit TMainForm(TWinControl* Owner = nullptr);
 
-public slots:
+    // The handlers of the components' events.
     void HelpClick(TObject* Sender);
     void SetInputFileButtonClick(TObject* Sender);
     void SetOutFileButtonClick(TObject* Sender);

@@ -1,75 +1,54 @@
+// What the progress window shows, for both ports' windows.
 #include "progress_window.h"
 
 #include <algorithm>
+#include <cstdio>
 
-#include <QCloseEvent>
-#include <QLabel>
-#include <QLocale>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "progress_window_port.h"
 
-#include "vcl/forms.h"
-
-ProgressWindow::ProgressWindow(QWidget* owner)
-    : QDialog(owner),
-      text_(new QLabel(this)),
-      bar_(new QProgressBar(this)),
-      cancel_(new QPushButton(QStringLiteral("Cancel"), this))
+std::string DataSize(std::uint64_t bytes)
 {
-    setWindowTitle(Application != nullptr ? Application->Title() : QString());
-    setWindowModality(Qt::ApplicationModal);
-    text_->setTextFormat(Qt::PlainText);
-    text_->setMinimumWidth(text_->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 40);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(text_);
-    layout->addWidget(bar_);
-    layout->addWidget(cancel_, 0, Qt::AlignRight);
-    connect(cancel_, &QPushButton::clicked, this, &ProgressWindow::reject);
+    char text[64];
+    if (bytes < 1024) {
+        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+        return text;
+    }
+    const char* const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    double value = static_cast<double>(bytes) / 1024;
+    std::size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(units)) {
+        value /= 1024;
+        ++unit;
+    }
+    std::snprintf(text, sizeof text, "%.2f %s", value, units[unit]);
+    return text;
+}
+
+ProgressWindow::ProgressWindow(TForm& owner, std::atomic<bool>& cancel)
+    : cancel_(cancel), window_(Window::Make(owner, [this] { Cancel(); }))
+{
     ShowRead(0, std::nullopt);
 }
+
+ProgressWindow::~ProgressWindow() = default;
 
 void ProgressWindow::ShowRead(std::uint64_t bytesRead, std::optional<std::uint64_t> totalBytes)
 {
     if (cancelled_) return;
-    // The C locale's digits and separators, as in the rest of the sentence.
-    const QLocale locale = QLocale::c();
-    const QString read = locale.formattedDataSize(static_cast<qint64>(bytesRead));
     if (totalBytes && *totalBytes > 0) {
-        bar_->setRange(0, 100);
-        bar_->setValue(static_cast<int>(std::min<std::uint64_t>(bytesRead, *totalBytes) * 100 / *totalBytes));
-        text_->setText(QStringLiteral("Converting: %1 of %2 read")
-                           .arg(read, locale.formattedDataSize(static_cast<qint64>(*totalBytes))));
+        window_->SetShare(static_cast<int>(std::min(bytesRead, *totalBytes) * 100 / *totalBytes));
+        window_->SetText("Converting: " + DataSize(bytesRead) + " of " + DataSize(*totalBytes) + " read");
     } else {
-        bar_->setRange(0, 0); // moving, without a share to show
-        text_->setText(QStringLiteral("Converting: %1 read").arg(read));
+        window_->SetShare(std::nullopt);
+        window_->SetText("Converting: " + DataSize(bytesRead) + " read");
     }
 }
 
-void ProgressWindow::Finish()
-{
-    finished_ = true;
-    close();
-}
-
-void ProgressWindow::reject()
+void ProgressWindow::Cancel()
 {
     if (cancelled_) return;
     cancelled_ = true;
-    cancel_->setEnabled(false);
-    text_->setText(QStringLiteral("Cancelling"));
-    emit CancelRequested();
-}
-
-void ProgressWindow::closeEvent(QCloseEvent* event)
-{
-    // Closed by the user it cancels, and stays until the conversion has
-    // stopped; closed by the program (the application quitting closes every
-    // window) it cancels and goes.
-    if (!finished_) reject();
-    if (!finished_ && event->spontaneous()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    window_->DisableCancel();
+    window_->SetText("Cancelling");
+    cancel_ = true;
 }

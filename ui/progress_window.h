@@ -1,44 +1,40 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 
-#include <QDialog>
-
-class QLabel;
-class QProgressBar;
-class QPushButton;
+class TForm;
 
 // The modal window of a long conversion: how much of the input has been
 // read, as a share of its size or, when the size is unknown (a pipe), in
-// bytes, and a Cancel button. Escape and the window's close button cancel
-// too. It stays open until its owner closes it, as the conversion finishes
-// the block in hand before it stops; only the application quitting closes it
-// sooner.
-class ProgressWindow : public QDialog {
-    Q_OBJECT
-
+// bytes, and a Cancel button; Escape and the window's close button cancel
+// too, which sets cancel. It stays until the conversion has stopped, as the
+// conversion finishes the block in hand first, and goes when destroyed.
+//
+// What it shows is decided here; how it is drawn is each port's
+// (qt/progress_window.cpp, win32/progress_window.cpp), behind Window.
+class ProgressWindow {
 public:
-    explicit ProgressWindow(QWidget* owner);
+    ProgressWindow(TForm& owner, std::atomic<bool>& cancel);
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
+    ~ProgressWindow();
 
     void ShowRead(std::uint64_t bytesRead, std::optional<std::uint64_t> totalBytes);
-    // Closes the window for good, once the conversion has ended.
-    void Finish();
 
-signals:
-    void CancelRequested();
-
-public slots:
-    // Cancel, Escape: the conversion is told to stop.
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
+    // The port's window (progress_window_port.h).
+    class Window;
 
 private:
-    QLabel* text_;
-    QProgressBar* bar_;
-    QPushButton* cancel_;
+    void Cancel();
+
+    std::atomic<bool>& cancel_;
     bool cancelled_ = false;
-    bool finished_ = false;
+    std::unique_ptr<Window> window_;
 };
+
+// A byte count as people read it: "512 bytes", "1.50 KiB", "3.54 MiB".
+std::string DataSize(std::uint64_t bytes);

@@ -535,8 +535,11 @@ private slots:
 
     void exceptionFromAHandlerIsShownAndTheWindowRuns()
     {
-        QObject::connect(Form().Help, &TButton::OnClick, &Form(),
-                         [](QObject*) { throw std::runtime_error("the handler failed"); });
+        // The credit line, then a failure.
+        Form().Help->OnClick = [credits = Form().Help->OnClick](TObject* Sender) {
+            credits(Sender);
+            throw std::runtime_error("the handler failed");
+        };
 
         ClickOutcome outcome = Click(Form().Help);
         QCOMPARE(outcome.messages.size(), std::size_t{2}); // the credit line, then the exception

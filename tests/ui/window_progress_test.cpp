@@ -25,7 +25,6 @@
 #include "conversion_run.h"
 #include "main.h"
 #include "page_text.h"
-#include "progress_window.h"
 #include "temp_dir.h"
 #include "window_driver.h"
 
@@ -190,7 +189,7 @@ private slots:
             },
             {}, Qt::Key_unknown,
             [&](QWidget* window) {
-                if (qobject_cast<ProgressWindow*>(window) == nullptr) return false;
+                if (window->objectName() != QStringLiteral("ProgressWindow")) return false;
                 Look(window, seen, sinceClick.elapsed());
                 if (paintsWhenShown < 0) {
                     sinceShown.start();
@@ -315,7 +314,7 @@ private slots:
         QStringList problems;
         QTimer::singleShot(0, MainForm, [&] {
             problems = Drive([] { ClickAt(MainForm->ConvertBUtton); }, {}, Qt::Key_unknown, [](QWidget* window) {
-                           if (qobject_cast<ProgressWindow*>(window) == nullptr) return false;
+                           if (window->objectName() != QStringLiteral("ProgressWindow")) return false;
                            MainForm->close();
                            return true;
                        }).problems;

@@ -1,56 +1,17 @@
 #pragma once
 
-// The toolkit layer has two back ends, chosen at build time: Qt 6 Widgets
-// (below) and Win32 (win32/), behind the same names.
+// Unit dialogs: the file dialogs and the message box.
+#include "forms.h"
+
 #ifdef VELVANE_VCL_WIN32
 #include "win32/dialogs.h"
 #else
+#include "qt/dialogs.h"
+#endif
 
-#include <QFileDialog>
-#include <QObject>
-#include <QPointer>
-#include <QString>
-
-#include "system.h"
-
-// The file dialog for choosing a file to read, as a component of its form.
-// It lists every file, adds no extension and accepts a typed name of a file
-// that does not exist yet. It offers the last name confirmed in it again the
-// next time it opens. The dialog itself is built when it first opens.
-class TOpenDialog : public QObject {
-    Q_OBJECT
-
-public:
-    explicit TOpenDialog(QObject* Owner = nullptr);
-    ~TOpenDialog() override;
-
-    // Runs the dialog modally; true when the user confirmed a file.
-    bool Execute();
-    // The full path last confirmed, as the file system names the file.
-    const AnsiString& FileName() const { return fileName_; }
-
-protected:
-    TOpenDialog(QObject* Owner, QFileDialog::AcceptMode mode);
-
-private:
-    QFileDialog& Dialog();
-
-    QFileDialog::AcceptMode mode_;
-    QPointer<QFileDialog> dialog_; // a child of the owning window once built
-    AnsiString fileName_;
-};
-
-// The file dialog for choosing a file to write. An existing file is taken
-// without asking whether to replace it.
-class TSaveDialog : public TOpenDialog {
-    Q_OBJECT
-
-public:
-    explicit TSaveDialog(QObject* Owner = nullptr);
-};
+static_assert(vcl::FileDialogPort<TOpenDialog, AnsiString>);
+static_assert(vcl::FileDialogPort<TSaveDialog, AnsiString>);
 
 // Shows text in a modal box with no icon and one "OK" button, captioned
 // with the application's title; returns when the box is closed.
-void ShowMessage(const QString& Msg);
-
-#endif
+void ShowMessage(const String& Msg);

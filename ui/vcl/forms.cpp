@@ -1,235 +1,46 @@
+// The bodies of the forms unit that every port shares.
 #include "forms.h"
 
-#include <QAccessible>
-#include <QCloseEvent>
-#include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFile>
-#include <QFileInfo>
-#include <QIcon>
-#include <QMessageBox>
-#include <QMimeData>
-#include <QScrollArea>
-#include <QSettings>
-#include <QTimer>
-#include <QUrl>
-
-#include "stdctrls.h"
+#include <stdexcept>
 
 TApplication* Application = nullptr;
 
-namespace {
+TCustomApplication::~TCustomApplication() = default;
 
-// Forms name the Windows Japanese Gothic face; these are the faces Debian
-// ships in its place, tried in order before the system's default.
-QStringList FontFamilies(const QString& name)
-{
-    QStringList families{name};
-    if (name == QStringLiteral(u"ＭＳ Ｐゴシック") || name == QStringLiteral("MS PGothic")) {
-        families << QStringLiteral("IPAPGothic") << QStringLiteral("Noto Sans CJK JP");
-    }
-    return families;
-}
-
-// Qt's widgets keep settings of their own: the file dialog reads and writes
-// its history, last folder and layout in QtProject.conf. The program keeps
-// nothing between runs, so every settings file is put where none can be read
-// or made: below a path that is not a folder.
-void KeepNoSettings()
-{
-    const QString nowhere = QStringLiteral("/dev/null");
-    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
-            QSettings::setPath(format, scope, nowhere);
-        }
-    }
-}
-
-// The files a drag carries, as the file system names them: the bytes of each
-// path, undone from the URL's percent encoding. None unless every item is a
-// file on this machine.
-TStrings DroppedFiles(const QMimeData& data)
-{
-    TStrings files;
-    const QList<QUrl> urls = data.urls();
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QStringLiteral("localhost"))) return {};
-        files.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
-    }
-    return files;
-}
-
-} // namespace
-
-TForm::TForm(QWidget* Owner)
-    : QWidget(Owner),
-      scroller_(new QScrollArea(this)),
-      client_(new QWidget)
-{
-    scroller_->setFrameShape(QFrame::NoFrame);
-    scroller_->setFocusPolicy(Qt::NoFocus);
-    scroller_->setWidgetResizable(true);
-    scroller_->setWidget(client_);
-}
-
-void TForm::SetFontName(const QString& name)
-{
-    fontName_ = name;
-    QFont face = font();
-    face.setFamilies(FontFamilies(name));
-    setFont(face);
-}
-
-void TForm::SetFontHeight(int height)
-{
-    fontHeight_ = height;
-    QFont face = font();
-    face.setPixelSize(height < 0 ? -height : height);
-    setFont(face);
-}
-
-void TForm::Loaded()
-{
-    const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* child : children) {
-        if (child == scroller_ || child->isWindow()) continue; // dialogs stay windows of their own
-        const QRect place = child->geometry();
-        child->setParent(client_);
-        child->setGeometry(place);
-        child->show();
-        child->installEventFilter(this);
-        if (auto* label = qobject_cast<TLabel*>(child)) label->AdjustBounds();
-    }
-    UpdateScrollRange();
-}
-
-void TForm::UpdateScrollRange()
-{
-    // The scroll range reaches to the farthest control, as the controls never
-    // move to fit the window.
-    QRect extent;
-    for (const QWidget* child : client_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!child->isHidden()) extent |= child->geometry();
-    }
-    client_->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
-}
-
-bool TForm::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-        UpdateScrollRange();
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TForm::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!DroppedFiles(*event->mimeData()).empty()) event->acceptProposedAction();
-}
-
-void TForm::dropEvent(QDropEvent* event)
-{
-    const TStrings files = DroppedFiles(*event->mimeData());
-    if (files.empty()) return;
-    event->acceptProposedAction();
-    CallHandler([&] { emit OnDropFiles(this, files); });
-}
-
-void TForm::resizeEvent(QResizeEvent* event)
-{
-    scroller_->setGeometry(rect());
-    QWidget::resizeEvent(event);
-}
-
-void TForm::closeEvent(QCloseEvent* event)
-{
-    QWidget::closeEvent(event);
-    // Closing the main form ends the application, whatever else is open.
-    if (event->isAccepted() && Application != nullptr && Application->MainForm() == this) Application->quit();
-}
-
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
-{
-    Application = this;
-    KeepNoSettings();
-    // Every window shows the program's icon when the program carries one.
-    // Decoding it is a good part of starting up, so it comes once the first
-    // window is on the screen (see eventFilter); Qt then gives it to every
-    // window.
-    installEventFilter(this);
-    // Lets desktops match the windows with the program's desktop entry.
-    setDesktopFileName(QFileInfo(applicationFilePath()).completeBaseName());
-}
-
-bool TApplication::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Expose && watched->isWindowType()) {
-        removeEventFilter(this);
-        QTimer::singleShot(0, this, &TApplication::LoadIcon);
-    }
-    return QApplication::eventFilter(watched, event);
-}
-
-void TApplication::LoadIcon()
-{
-    // Each size of the icon is a file in the resource folder MAINICON.
-    const QDir icons(QStringLiteral(":/MAINICON"));
-    QIcon icon;
-    const QStringList sizes = icons.entryList(QDir::Files);
-    for (const QString& size : sizes) icon.addFile(icons.filePath(size));
-    if (!icon.isNull()) setWindowIcon(icon);
-}
-
-TApplication::~TApplication()
-{
-    forms_.clear(); // while the application can still tear windows down
-    Application = nullptr;
-}
-
-void TApplication::Initialize()
-{
-}
-
-void TApplication::AddForm(std::unique_ptr<TForm> form)
+void TCustomApplication::AddForm(std::unique_ptr<TForm> form)
 {
     if (mainForm_ == nullptr) mainForm_ = form.get();
     forms_.push_back(std::move(form));
 }
 
-int TApplication::Run()
+void TCustomApplication::DestroyForms()
 {
-    if (mainForm_ == nullptr) return 0;
-    mainForm_->show();
-    return exec();
+    forms_.clear();
+    mainForm_ = nullptr;
 }
 
-QString TApplication::Title() const
+String TCustomApplication::Title() const
 {
-    if (!title_.isEmpty()) return title_;
-    return QFileInfo(applicationFilePath()).completeBaseName();
+    return title_ == String() ? ProgramName() : title_;
 }
 
-void TApplication::ShowException(const std::exception& exception)
+void TCustomApplication::HandleException()
 {
-    QMessageBox box(QMessageBox::Critical, Title(), QString::fromLocal8Bit(exception.what()), QMessageBox::Ok,
-                    activeWindow());
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    try {
+        throw;
+    } catch (const std::exception& exception) {
+        ShowException(exception);
+    } catch (...) {
+        ShowException(std::runtime_error("Unknown exception"));
+    }
 }
 
-void Announce(QWidget* control, const QString& text)
+void CallHandler(const std::function<void()>& handler)
 {
-    control->setAccessibleDescription(text);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent announcement(control, text);
-    QAccessible::updateAccessibility(&announcement);
-#endif
+    try {
+        handler();
+    } catch (...) {
+        if (Application == nullptr) throw;
+        Application->HandleException();
+    }
 }

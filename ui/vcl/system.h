@@ -1,22 +1,27 @@
 #pragma once
 
-// The toolkit layer has two back ends, chosen at build time: Qt 6 Widgets
-// (below) and Win32 (win32/), behind the same names.
+// The toolkit layer: the classes the window is written with, the same on
+// every port. Each header of vcl/ declares what is common and includes the
+// port's header, picked at build time: qt/ (Qt 6 Widgets) or win32/. What a
+// port has to provide is listed in port.h.
+//
+// This unit: the text shown to the user (String, the port's own), the base
+// of every component (TObject, the port's own), path strings and events.
 #ifdef VELVANE_VCL_WIN32
 #include "win32/system.h"
 #else
+#include "qt/system.h"
+#endif
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <QString>
+#include "port.h"
 
-// Text shown to the user.
-using String = QString;
-
-// A path string: the bytes that the file system takes, unchanged. An empty
-// one names no file.
+// A path string: the bytes that the file system takes (UTF-8 on Windows,
+// which holds every name that Windows gives). An empty one names no file.
 class AnsiString {
 public:
     AnsiString() = default;
@@ -28,11 +33,8 @@ public:
     const char* c_str() const { return bytes_.c_str(); }
     bool IsEmpty() const { return bytes_.empty(); }
 
-    // The text to show. Bytes that are not UTF-8 show as U+FFFD, as Qt's own
-    // widgets show such names.
+    // The text to show (the port's: how it shows bytes that are not UTF-8).
     String ToString() const;
-    // The bytes for a name that Qt holds as text.
-    static AnsiString FromQString(const QString& text);
 
     friend bool operator==(const AnsiString&, const AnsiString&) = default;
 
@@ -43,7 +45,10 @@ private:
 // A list of path strings.
 using TStrings = std::vector<AnsiString>;
 
-// True if path names a folder (following links).
+// An event: the handler a component calls, with itself as Sender.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// True if Directory names a folder (following links). The port's.
 bool DirectoryExists(const AnsiString& Directory);
 
-#endif
+static_assert(vcl::StringPort<String>);

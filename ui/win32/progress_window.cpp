@@ -1,48 +1,45 @@
-// The progress window of a long conversion on Win32, a window of its own
-// class drawn with the system's controls.
-#include "progress_window.h"
-
+// The progress window on Win32: a window of its own class drawn with the
+// system's controls.
+#include <windows.h>
 #include <commctrl.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <string>
-
+#include "progress_window_port.h"
 #include "vcl/forms.h"
 
 namespace {
 
 constexpr const wchar_t* kProgressClass = L"VelvaneProgress";
 
-// A byte count as people read it: "512 bytes", "1.50 KiB", "3.20 MiB".
-std::wstring DataSize(std::uint64_t bytes)
-{
-    wchar_t text[64];
-    if (bytes < 1024) {
-        std::swprintf(text, 64, L"%llu bytes", static_cast<unsigned long long>(bytes));
-        return text;
-    }
-    const wchar_t* units[] = {L"KiB", L"MiB", L"GiB", L"TiB"};
-    double value = static_cast<double>(bytes) / 1024;
-    int unit = 0;
-    while (value >= 1024 && unit < 3) {
-        value /= 1024;
-        ++unit;
-    }
-    std::swprintf(text, 64, L"%.2f %ls", value, units[unit]);
-    return text;
-}
+class ProgressPopup : public ProgressWindow::Window {
+public:
+    ProgressPopup(TForm& owner, std::function<void()> cancel);
+    ~ProgressPopup() override;
 
-} // namespace
+    void SetText(const std::string& text) override;
+    void SetShare(std::optional<int> percent) override;
+    void DisableCancel() override { EnableWindow(cancelButton_, FALSE); }
 
-ProgressWindow::ProgressWindow(TForm& owner, std::atomic<bool>& cancel) : cancel_(cancel)
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    std::function<void()> cancel_;
+    HWND owner_;
+    HWND window_ = nullptr;
+    HWND text_ = nullptr;
+    HWND bar_ = nullptr;
+    HWND cancelButton_ = nullptr;
+    HFONT font_ = nullptr;
+};
+
+ProgressPopup::ProgressPopup(TForm& owner, std::function<void()> cancel)
+    : cancel_(std::move(cancel)), owner_(owner.Handle())
 {
     static const bool registered = [] {
         INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
         InitCommonControlsEx(&controls);
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = &ProgressWindow::WindowProc;
+        windowClass.lpfnWndProc = &ProgressPopup::WindowProc;
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -79,58 +76,56 @@ ProgressWindow::ProgressWindow(TForm& owner, std::atomic<bool>& cancel) : cancel
     bar_ = control(PROGRESS_CLASSW, 0, 12, 36, 336, 18, 0);
     cancelButton_ = control(L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 273, 64, 75, 25, IDCANCEL);
     SetWindowTextW(cancelButton_, L"Cancel");
-    ShowRead(0, std::nullopt);
     ShowWindow(window_, SW_SHOW);
     SetFocus(cancelButton_);
 }
 
-ProgressWindow::~ProgressWindow()
+ProgressPopup::~ProgressPopup()
 {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
     DeleteObject(font_);
+    SetActiveWindow(owner_);
 }
 
-void ProgressWindow::ShowRead(std::uint64_t bytesRead, std::optional<std::uint64_t> totalBytes)
+void ProgressPopup::SetText(const std::string& text)
 {
-    if (cancelled_) return;
-    std::wstring text;
-    if (totalBytes && *totalBytes > 0) {
+    SetWindowTextW(text_, String(text).c_str());
+}
+
+void ProgressPopup::SetShare(std::optional<int> percent)
+{
+    if (percent) {
         SetWindowLongPtrW(bar_, GWL_STYLE, GetWindowLongPtrW(bar_, GWL_STYLE) & ~PBS_MARQUEE);
         SendMessageW(bar_, PBM_SETRANGE32, 0, 100);
-        SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(std::min(bytesRead, *totalBytes) * 100 / *totalBytes), 0);
-        text = L"Converting: " + DataSize(bytesRead) + L" of " + DataSize(*totalBytes) + L" read";
+        SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(*percent), 0);
     } else {
         // Moving, without a share to show.
         SetWindowLongPtrW(bar_, GWL_STYLE, GetWindowLongPtrW(bar_, GWL_STYLE) | PBS_MARQUEE);
         SendMessageW(bar_, PBM_SETMARQUEE, TRUE, 0);
-        text = L"Converting: " + DataSize(bytesRead) + L" read";
     }
-    SetWindowTextW(text_, text.c_str());
 }
 
-void ProgressWindow::Cancel()
-{
-    if (cancelled_) return;
-    cancelled_ = true;
-    EnableWindow(cancelButton_, FALSE);
-    SetWindowTextW(text_, L"Cancelling");
-    cancel_ = true;
-}
-
-LRESULT CALLBACK ProgressWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK ProgressPopup::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    auto* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = reinterpret_cast<ProgressPopup*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self != nullptr) {
         // Cancel, Escape (the dialog manager's IDCANCEL) and the close box.
         if ((message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) || message == WM_CLOSE) {
-            self->Cancel();
+            self->cancel_();
             return 0;
         }
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace
+
+std::unique_ptr<ProgressWindow::Window> ProgressWindow::Window::Make(TForm& owner, std::function<void()> cancel)
+{
+    return std::make_unique<ProgressPopup>(owner, std::move(cancel));
 }

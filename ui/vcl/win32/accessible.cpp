@@ -3,7 +3,7 @@
 // program gave in place of the system's. Screen readers ask the window for
 // it with WM_GETOBJECT. (IAccessible's interface id is taken from its
 // declaration: the import library's IID_IAccessible links to a thunk.)
-#include "forms.h"
+#include "vcl/forms.h"
 
 #include <commctrl.h>
 #include <oleacc.h>

@@ -1,10 +1,12 @@
-#include "dialogs.h"
+#include "vcl/dialogs.h"
 
 #include <commdlg.h>
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include "vcl/win32/paths.h"
 
 namespace {
 
@@ -131,7 +133,7 @@ bool TOpenDialog::Execute()
     }
     if (!confirmed) return false;
     shown_ = name;
-    fileName_ = AnsiString::FromWide(shown_);
+    fileName_ = PathOf(shown_);
     return true;
 }
 

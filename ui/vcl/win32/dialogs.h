@@ -1,6 +1,7 @@
 #pragma once
 
-#include "forms.h"
+// The Win32 port of vcl/dialogs.h; include that header, not this one.
+#include <string>
 
 // The system's dialog for choosing a file to read, as a component of its
 // form. It lists every file, adds no extension and accepts a typed name of a
@@ -31,7 +32,3 @@ class TSaveDialog : public TOpenDialog {
 public:
     explicit TSaveDialog(TComponent* Owner);
 };
-
-// Shows text in a modal box with no icon and one "OK" button, captioned
-// with the application's title; returns when the box is closed.
-void ShowMessage(const String& Msg);

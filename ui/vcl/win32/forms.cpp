@@ -1,4 +1,4 @@
-#include "forms.h"
+#include "vcl/forms.h"
 
 #include <objbase.h>
 #include <shellapi.h>
@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "stdctrls.h"
-
-TApplication* Application = nullptr;
+#include "vcl/dialogs.h"
+#include "vcl/stdctrls.h"
 
 namespace {
 
@@ -341,15 +340,15 @@ void TForm::DropFiles(HDROP drop)
     for (UINT i = 0; i < count; ++i) {
         std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
         name.resize(DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
-        files.push_back(AnsiString::FromWide(name));
+        files.push_back(PathOf(name));
     }
     DragFinish(drop);
     if (!files.empty() && OnDropFiles) CallHandler([&] { OnDropFiles(this, files); });
 }
 
-void TForm::BeginWait(std::atomic<bool>* cancel)
+void TForm::BeginWait(std::atomic<bool>& cancel)
 {
-    waitCancel_ = cancel;
+    waitCancel_ = &cancel;
     closeWhenDone_ = false;
     POINT cursor;
     GetCursorPos(&cursor);
@@ -477,53 +476,87 @@ TApplication::TApplication()
 
 TApplication::~TApplication()
 {
-    forms_.clear();
+    DestroyForms();
     Application = nullptr;
     if (comReady_) CoUninitialize();
 }
 
-void TApplication::Initialize()
+namespace {
+
+// Keys and the mouse; a dropped file goes on to the form, which lets it go
+// while it waits.
+bool IsInput(UINT message)
 {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
 }
 
-void TApplication::AddForm(std::unique_ptr<TForm> form)
-{
-    if (mainForm_ == nullptr) mainForm_ = form.get();
-    forms_.push_back(std::move(form));
-}
+} // namespace
 
-bool TApplication::PreTranslateMessage(MSG& msg)
+void TApplication::ProcessMessage(MSG& msg)
 {
+    HWND root = msg.hwnd != nullptr ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (root != nullptr && IsInput(msg.message)) {
+        for (const auto& form : Forms()) {
+            if (form->Handle() == root && form->IsWaiting()) return;
+        }
+    }
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
         wchar_t className[16] = {};
         GetClassNameW(msg.hwnd, className, 16);
         if (lstrcmpiW(className, L"Button") == 0) {
             // Held down, the key presses the button once.
             if ((msg.lParam & (1 << 30)) == 0) SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
-            return true;
+            return;
         }
     }
-    HWND root = msg.hwnd != nullptr ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-    return root != nullptr && IsDialogMessageW(root, &msg);
+    if (root != nullptr && IsDialogMessageW(root, &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
 }
 
 int TApplication::Run()
 {
-    if (mainForm_ == nullptr) return 0;
-    ShowWindow(mainForm_->Handle(), SW_SHOWDEFAULT);
-    UpdateWindow(mainForm_->Handle());
+    if (MainForm() == nullptr) return 0;
+    ShowWindow(MainForm()->Handle(), SW_SHOWDEFAULT);
+    UpdateWindow(MainForm()->Handle());
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (PreTranslateMessage(msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) ProcessMessage(msg);
     return static_cast<int>(msg.wParam);
 }
 
-String TApplication::Title() const
+TMessageLoop::TMessageLoop()
+    : waker_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                             nullptr))
 {
-    if (!title_.IsEmpty()) return title_;
+}
+
+TMessageLoop::~TMessageLoop()
+{
+    DestroyWindow(waker_);
+}
+
+void TMessageLoop::Run()
+{
+    MSG msg;
+    while (!finished_) {
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+            // The application quits: its own loop is to see that too.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        Application->ProcessMessage(msg);
+    }
+}
+
+void TMessageLoop::Finish()
+{
+    finished_ = true;
+    PostMessageW(waker_, WM_NULL, 0, 0);
+}
+
+String TApplication::ProgramName() const
+{
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));

@@ -1,5 +1,6 @@
 #pragma once
 
+// The Win32 port of vcl/forms.h; include that header, not this one.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -10,23 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "system.h"
-
-// main.h is shared with the Qt back end, whose meta-object compiler reads
-// these marks; here they mark nothing.
-#define Q_OBJECT
-#define slots
-
-// The base of everything the form owns.
-class TObject {
-public:
-    TObject() = default;
-    TObject(const TObject&) = delete;
-    TObject& operator=(const TObject&) = delete;
-    virtual ~TObject() = default;
-};
-
-class TForm;
 
 // A component belongs to its owner, which deletes it with itself.
 class TComponent : public TObject {
@@ -115,12 +99,12 @@ public:
     void FocusMovedTo(HWND button);
 
     // Files dropped on the form, as the file system names them.
-    std::function<void(TObject* Sender, const TStrings& Files)> OnDropFiles;
+    TDropFilesEvent OnDropFiles;
 
     // While the form waits for work off its thread: it takes no input (the
-    // caller's message loop filters it), shows the busy cursor, and closing
-    // it sets cancel and closes it once the work has ended.
-    void BeginWait(std::atomic<bool>* cancel);
+    // application's ProcessMessage drops it), shows the busy cursor, and
+    // closing it sets cancel and closes it once the work has ended.
+    void BeginWait(std::atomic<bool>& cancel);
     void EndWait();
     bool IsWaiting() const { return waitCancel_ != nullptr; }
 
@@ -150,56 +134,42 @@ private:
     bool closeWhenDone_ = false;
 };
 
-// The application object: owns the forms, runs the message loop and shows
-// exceptions that escape event handlers (see CallHandler).
-class TApplication {
+// The application object.
+class TApplication : public TCustomApplication {
 public:
     TApplication();
-    ~TApplication();
-    TApplication(const TApplication&) = delete;
-    TApplication& operator=(const TApplication&) = delete;
+    ~TApplication() override;
 
-    void Initialize();
-    template <class Form>
-    void CreateForm(Form*& reference)
-    {
-        auto form = std::make_unique<Form>();
-        reference = form.get();
-        AddForm(std::move(form));
-    }
     // Shows the main form in the show state the program was started with
     // and runs the message loop until it closes.
     int Run();
-    void ShowException(const std::exception& exception);
-    void HandleException();
+    void ShowException(const std::exception& exception) override;
 
-    // Captions message boxes: the executable's file name without its
-    // extension, unless set.
-    String Title() const;
-    void SetTitle(const String& title) { title_ = title; }
-    TForm* MainForm() const { return mainForm_; }
+    // What every message loop of the program does with a message: input
+    // for a waiting form is dropped; Return on a button presses it, Tab
+    // moves the focus, Escape cancels a dialog; the rest is dispatched.
+    void ProcessMessage(MSG& msg);
 
-    // The keyboard's part of a message loop: Return on a button presses it,
-    // Tab moves the focus, Escape cancels a dialog. True when it took msg.
-    static bool PreTranslateMessage(MSG& msg);
+protected:
+    String ProgramName() const override;
 
 private:
-    void AddForm(std::unique_ptr<TForm> form);
-
-    std::vector<std::unique_ptr<TForm>> forms_;
-    TForm* mainForm_ = nullptr;
-    String title_;
     bool comReady_ = false;
 };
 
-extern TApplication* Application;
+// A message loop of the program's own, which a message to a window of its
+// own wakes to see that it is finished.
+class TMessageLoop {
+public:
+    TMessageLoop();
+    ~TMessageLoop();
+    TMessageLoop(const TMessageLoop&) = delete;
+    TMessageLoop& operator=(const TMessageLoop&) = delete;
 
-// Tells assistive technology text about control without showing anything:
-// the control's description becomes text, and the change is signalled, so
-// that a screen reader reads it out for the control with the focus.
-void Announce(TWinControl* control, const String& text);
+    void Run();
+    void Finish();
 
-// Runs an event handler of the program's own: the one place that catches
-// what it throws, as nothing may unwind through Windows' own frames. The
-// exception is shown and the window goes on.
-void CallHandler(const std::function<void()>& handler);
+private:
+    HWND waker_ = nullptr;
+    std::atomic<bool> finished_{false};
+};

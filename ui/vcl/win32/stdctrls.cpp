@@ -1,4 +1,4 @@
-#include "stdctrls.h"
+#include "vcl/stdctrls.h"
 
 #include <commctrl.h>
 

@@ -1,9 +1,8 @@
 #pragma once
 
+// The Win32 port of vcl/stdctrls.h; include that header, not this one.
 #include <functional>
 #include <string>
-
-#include "forms.h"
 
 // A push button whose click runs OnClick. With the focus, Return and keypad
 // Enter press it, as Space does, and it is drawn as the default button.
@@ -12,7 +11,7 @@ public:
     explicit TButton(TWinControl* Owner);
     ~TButton() override;
 
-    std::function<void(TObject* Sender)> OnClick;
+    TNotifyEvent OnClick;
     void Click();
 };
 

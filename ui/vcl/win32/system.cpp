@@ -1,14 +1,20 @@
-#include "system.h"
+#include "vcl/system.h"
 
 #include <windows.h>
 
+#include "vcl/win32/paths.h"
 #include "wide_text.h"
 
 String::String(const char* utf8) : text_(WideFromUtf8(utf8))
 {
 }
 
-AnsiString AnsiString::FromWide(const std::wstring& name)
+String AnsiString::ToString() const
+{
+    return String(static_cast<const std::string&>(*this));
+}
+
+AnsiString PathOf(const std::wstring& name)
 {
     return Utf8FromWide(name);
 }

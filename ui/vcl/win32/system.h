@@ -1,8 +1,8 @@
 #pragma once
 
+// The Win32 port of vcl/system.h; include that header, not this one.
 #include <string>
 #include <utility>
-#include <vector>
 
 // Text shown to the user, as Windows takes it (UTF-16). Built from UTF-8.
 class String {
@@ -23,31 +23,11 @@ private:
     std::wstring text_;
 };
 
-// A path string. Windows names files in UTF-16; the converter takes its
-// paths as UTF-8 bytes, which hold every name that Windows can give.
-class AnsiString {
+// The base of everything the form owns.
+class TObject {
 public:
-    AnsiString() = default;
-    AnsiString(std::string bytes) : bytes_(std::move(bytes)) {}
-    AnsiString(const char* bytes) : bytes_(bytes) {}
-
-    operator const std::string&() const { return bytes_; }
-    const char* c_str() const { return bytes_.c_str(); }
-    bool IsEmpty() const { return bytes_.empty(); }
-
-    // The text to show.
-    String ToString() const { return String(bytes_); }
-    // The bytes for a name Windows gave.
-    static AnsiString FromWide(const std::wstring& name);
-
-    friend bool operator==(const AnsiString&, const AnsiString&) = default;
-
-private:
-    std::string bytes_;
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject() = default;
 };
-
-// A list of path strings.
-using TStrings = std::vector<AnsiString>;
-
-// True if path names a folder.
-bool DirectoryExists(const AnsiString& Directory);

@@ -1,12 +1,10 @@
-#include "stdctrls.h"
+#include "vcl/stdctrls.h"
 
 #include <QKeyEvent>
 
-#include "forms.h"
-
 TButton::TButton(QWidget* Owner) : QPushButton(Owner)
 {
-    connect(this, &QPushButton::clicked, this, [this] { CallHandler([this] { emit OnClick(this); }); });
+    connect(this, &QPushButton::clicked, this, [this] { if (OnClick) CallHandler([this] { OnClick(this); }); });
 }
 
 void TButton::keyPressEvent(QKeyEvent* event)

@@ -1,4 +1,4 @@
-#include "dialogs.h"
+#include "vcl/dialogs.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QMessageBox>
 
-#include "forms.h"
+#include "vcl/qt/paths.h"
 
 namespace {
 
@@ -41,14 +41,14 @@ std::string FindEntry(const std::string& directory, const QString& shown, const 
 // path is matched against its directory's entries to get the bytes back.
 AnsiString PathOnDisk(const QString& chosen)
 {
-    const AnsiString direct = AnsiString::FromQString(chosen);
+    const AnsiString direct = PathOf(chosen);
     if (!chosen.contains(QChar::ReplacementCharacter) || Exists(direct)) return direct;
 
     std::string path;
     const QStringList parts = chosen.split(QLatin1Char('/'));
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0) path += '/';
-        const std::string bytes = AnsiString::FromQString(parts[i]);
+        const std::string bytes = PathOf(parts[i]);
         path += parts[i].contains(QChar::ReplacementCharacter) ? FindEntry(path, parts[i], bytes) : bytes;
     }
     return path;

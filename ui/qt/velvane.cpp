@@ -1,7 +1,7 @@
-// The program's entry: the window, and nothing else.
+// The program's entry on Linux: the window, and nothing else. The command
+// line is ignored.
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -9,8 +9,9 @@
 #include <QMessageLogger>
 #include <QString>
 
-#include "main.h"
 #include "convert_hotlist.h"
+#include "program.h"
+#include "vcl/forms.h"
 
 namespace {
 
@@ -120,12 +121,5 @@ int main(int, char** argv)
     TApplication application(argumentCount, arguments);
     qInstallMessageHandler(previousHandler);
     ReleaseStartMessages();
-    try {
-        Application->Initialize();
-        Application->CreateForm(MainForm);
-        Application->Run();
-    } catch (const std::exception& exception) {
-        Application->ShowException(exception);
-    }
-    return 0;
+    return RunProgram();
 }

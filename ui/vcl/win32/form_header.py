@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes ui_main.h for the Win32 back end from the form's stored description
-(main.ui), as the Qt build's uic does for Qt: one class in namespace Ui with
-the components as members and setupUi(), which builds them at their places,
-sets the form's properties and tab order, and connects the handlers.
+"""Writes ui_main.h for the Win32 port of the toolkit layer from the form's
+stored description (main.ui), as uic does for the Qt port: one class in
+namespace Ui with the components as members and setupUi(), which builds
+them at their places and sets the form's properties and tab order.
 
 Usage: form_header.py main.ui ui_main.h
 """
@@ -69,13 +69,6 @@ def main(source, target):
     tabstops = [t.text for t in ui.findall('tabstops/tabstop')]
     if tabstops:
         lines.append('        %s->SetTabOrder({%s});' % (form_name, ', '.join(tabstops)))
-    for connection in ui.findall('connections/connection'):
-        sender = connection.find('sender').text
-        signal = connection.find('signal').text.split('(')[0]
-        receiver = connection.find('receiver').text
-        slot = connection.find('slot').text.split('(')[0]
-        lines.append('        %s->%s = [%s](auto&&... arguments) { %s->%s(arguments...); };'
-                     % (sender, signal, receiver, receiver, slot))
     with open(target, 'w', encoding='utf-8') as out:
         out.write('// Made from %s by form_header.py; changes here are lost.\n' % source.split('/')[-1])
         out.write('#pragma once\n\n#include "vcl/dialogs.h"\n#include "vcl/forms.h"\n#include "vcl/stdctrls.h"\n\n')

@@ -1,0 +1,7 @@
+#pragma once
+
+// What both programs' entries do once the process is prepared and the
+// application object made: the main form built and shown, and the message
+// loop run until it closes. An exception that escapes is shown. Returns the
+// program's exit status.
+int RunProgram();

@@ -1,0 +1,17 @@
+#include "vcl/extctrls.h"
+
+TTimer::TTimer(TObject* Owner) : QTimer(Owner)
+{
+    connect(this, &QTimer::timeout, [this] {
+        if (OnTimer) CallHandler([this] { OnTimer(this); });
+    });
+}
+
+void TTimer::SetEnabled(bool enabled)
+{
+    if (enabled) {
+        start();
+    } else {
+        stop();
+    }
+}

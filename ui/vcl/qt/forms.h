@@ -1,0 +1,100 @@
+#pragma once
+
+// The Qt port of vcl/forms.h; include that header, not this one.
+#include <atomic>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QString>
+#include <QWidget>
+
+class QScrollArea;
+
+// The windows that hold controls.
+using TWinControl = QWidget;
+
+// A top-level window whose controls sit at fixed places in its client area.
+// Controls reaching past the client area bring up scroll bars; resizing the
+// window never moves them.
+class TForm : public QWidget {
+    Q_OBJECT
+    // The stored font: a face name and a height in pixels, negative for the
+    // height of the characters themselves.
+    Q_PROPERTY(QString FontName READ FontName WRITE SetFontName)
+    Q_PROPERTY(int FontHeight READ FontHeight WRITE SetFontHeight)
+
+public:
+    explicit TForm(QWidget* Owner = nullptr);
+    ~TForm() override;
+
+    QString FontName() const { return fontName_; }
+    void SetFontName(const QString& name);
+    int FontHeight() const { return fontHeight_; }
+    void SetFontHeight(int height);
+
+    // The area the controls live in; its scroll bars appear when needed.
+    QScrollArea* ScrollBox() const { return scroller_; }
+
+    // Files dragged from elsewhere and dropped on the form (acceptDrops on).
+    TDropFilesEvent OnDropFiles;
+
+    // While the form waits for work off its thread: it takes no input (an
+    // event filter on the application eats it), shows the busy cursor, and
+    // closing it sets cancel.
+    void BeginWait(std::atomic<bool>& cancel);
+    void EndWait();
+    bool IsWaiting() const { return waitCancel_ != nullptr; }
+
+protected:
+    // Ends reading the stored description: the controls created on the form
+    // move into its scrolled client area, keeping their places.
+    void Loaded();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class WaitFilter;
+
+    void UpdateScrollRange();
+
+    QScrollArea* scroller_;
+    QWidget* client_;
+    QString fontName_;
+    int fontHeight_ = 0;
+    std::atomic<bool>* waitCancel_ = nullptr;
+    WaitFilter* waitFilter_ = nullptr;
+};
+
+// The application object.
+class TApplication : public QApplication, public TCustomApplication {
+    Q_OBJECT
+
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    // Shows the main form and runs the message loop until it closes.
+    int Run();
+    void ShowException(const std::exception& exception) override;
+
+protected:
+    QString ProgramName() const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void LoadIcon();
+};
+
+// A message loop of the program's own: Qt's nested event loop.
+class TMessageLoop {
+public:
+    void Run() { loop_.exec(); }
+    void Finish() { QMetaObject::invokeMethod(&loop_, &QEventLoop::quit, Qt::QueuedConnection); }
+
+private:
+    QEventLoop loop_;
+};
