@@ -24,6 +24,7 @@
 #include "page_text.h"
 #include "temp_dir.h"
 #include "window_driver.h"
+#include "window_scenarios.h"
 
 namespace {
 
@@ -35,6 +36,154 @@ QString ProgramTitle()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
+
+// The shared scenarios' driver for the Qt window: each action runs through
+// Drive, which answers what it opens from within the window's modal loops,
+// and the message boxes it saw wait to be read.
+class QtWindowDriver : public scenario::WindowDriver {
+public:
+    QtWindowDriver(TMainForm& form, TempDir& dir) : form_(form), dir_(dir) {}
+
+    const QStringList& Failures() const { return failures_; }
+
+    std::string File(const std::string& name) const override { return dir_.File(name.c_str()); }
+    void WriteFile(const std::string& path, const std::string& bytes) override { ::WriteFile(path, bytes); }
+    void RemoveFile(const std::string& path) override { std::filesystem::remove(path); }
+    bool FileHolds(const std::string& path, const std::string& bytes) override
+    {
+        const std::string held = ReadFile(path);
+        if (held == bytes) return true;
+        Fail(path + " holds " + std::to_string(held.size()) + " bytes, not the " + std::to_string(bytes.size()) +
+             " expected");
+        return false;
+    }
+    bool FolderIsEmpty() override { return std::filesystem::is_empty(dir_.Path()); }
+    std::string ProgramTitle() const override { return ::ProgramTitle().toStdString(); }
+
+    std::optional<std::string> Choose(scenario::Button button, const std::optional<std::string>& path) override
+    {
+        const ClickOutcome outcome = ::Click(ButtonOf(button), {path ? FileChoice(*path) : FileChoice(std::nullopt)});
+        if (outcome.dialogs.size() != 1 || !outcome.messages.empty() || !outcome.problems.isEmpty()) {
+            Fail("choosing through " + Named(ButtonOf(button)).toStdString() + ": " +
+                 std::to_string(outcome.dialogs.size()) + " file dialogs, " + std::to_string(outcome.messages.size()) +
+                 " messages, problems [" + outcome.problems.join(QStringLiteral("; ")).toStdString() + "]");
+            return std::nullopt;
+        }
+        return outcome.dialogs.front().offeredName.toStdString();
+    }
+
+    void Click(scenario::Button button, const scenario::Answers& answers) override
+    {
+        Act([this, button] { ClickAt(ButtonOf(button)); }, answers, DialogWay::Button);
+    }
+
+    void Press(scenario::Key key, const scenario::Answers& answers) override
+    {
+        Act([key] { PressKey(QtKey(key), key == scenario::Key::KeypadEnter ? Qt::KeypadModifier : Qt::NoModifier); },
+            answers, DialogWay::Keyboard);
+    }
+
+    bool FocusReaches(scenario::Button button, const std::string& after) override
+    {
+        const QString failed = WaitForFocus(ButtonOf(button), QString::fromStdString(after), before_);
+        before_ = QApplication::focusWidget();
+        if (!failed.isEmpty()) Fail(failed.toStdString());
+        return failed.isEmpty();
+    }
+
+    bool MoveFocusTo(scenario::Button button) override
+    {
+        // Back from a box that had the focus: the window is active again first.
+        form_.activateWindow();
+        const QString inactive = WaitForActive(&form_);
+        if (!inactive.isEmpty()) Fail(inactive.toStdString());
+        QWidget* before = QApplication::focusWidget();
+        ButtonOf(button)->setFocus(Qt::TabFocusReason);
+        const QString failed = WaitForFocus(ButtonOf(button), QStringLiteral("setFocus"), before);
+        if (!failed.isEmpty()) Fail(failed.toStdString());
+        return failed.isEmpty();
+    }
+
+    bool LabelShows(scenario::Label label, const std::string& text) override
+    {
+        const TLabel* shown = label == scenario::Label::InputFile ? form_.InputFileDisp : form_.OutputFileDisp;
+        if (shown->Caption() == QString::fromStdString(text)) return true;
+        Fail("the label shows \"" + shown->Caption().toStdString() + "\", not \"" + text + "\"");
+        return false;
+    }
+
+    std::optional<scenario::Message> ReadMessage() override
+    {
+        if (messages_.empty()) return std::nullopt;
+        const MessageSeen seen = messages_.front();
+        messages_.erase(messages_.begin());
+        scenario::Message message;
+        message.title = seen.title.toStdString();
+        message.text = seen.text.toStdString();
+        for (const QString& button : seen.buttons) message.buttons.push_back(button.toStdString());
+        message.icon = seen.icon != QMessageBox::NoIcon;
+        message.oneLine = seen.oneLine;
+        return message;
+    }
+
+    void Settle() override {} // an action returns once what it started has ended
+
+    bool NothingMore() override
+    {
+        // The busy cursor is gone too.
+        const bool nothing = messages_.empty() && form_.cursor().shape() != Qt::BusyCursor;
+        if (!nothing) Fail(std::to_string(messages_.size()) + " message boxes unread, or the busy cursor left");
+        return nothing;
+    }
+
+    void Fail(const std::string& what) override { failures_ << QString::fromStdString(what); }
+
+private:
+    QAbstractButton* ButtonOf(scenario::Button button) const
+    {
+        switch (button) {
+        case scenario::Button::InputFile: return form_.SetInputFileButton;
+        case scenario::Button::OutputFile: return form_.SetOutFileButton;
+        case scenario::Button::Convert: return form_.ConvertBUtton;
+        case scenario::Button::Credits: return form_.Help;
+        }
+        return nullptr;
+    }
+
+    static Qt::Key QtKey(scenario::Key key)
+    {
+        switch (key) {
+        case scenario::Key::Tab: return Qt::Key_Tab;
+        case scenario::Key::Return: return Qt::Key_Return;
+        case scenario::Key::KeypadEnter: return Qt::Key_Enter;
+        case scenario::Key::Space: return Qt::Key_Space;
+        case scenario::Key::Escape: return Qt::Key_Escape;
+        }
+        return Qt::Key_unknown;
+    }
+
+    void Act(const std::function<void()>& act, const scenario::Answers& answers, DialogWay way)
+    {
+        std::vector<FileChoice> choices;
+        for (const std::optional<std::string>& file : answers.files) {
+            choices.push_back(file ? FileChoice(*file, way) : FileChoice(std::nullopt, way));
+        }
+        before_ = QApplication::focusWidget();
+        const ClickOutcome outcome = Drive(act, choices, QtKey(answers.messageKey));
+        for (const QString& problem : outcome.problems) Fail(problem.toStdString());
+        if (outcome.dialogs.size() != answers.files.size()) {
+            Fail(std::to_string(outcome.dialogs.size()) + " file dialogs opened, not " +
+                 std::to_string(answers.files.size()));
+        }
+        messages_.insert(messages_.end(), outcome.messages.begin(), outcome.messages.end());
+    }
+
+    TMainForm& form_;
+    TempDir& dir_;
+    std::vector<MessageSeen> messages_;
+    QWidget* before_ = nullptr;
+    QStringList failures_;
+};
 
 } // namespace
 
@@ -127,179 +276,6 @@ private slots:
         for (const Expected& expected : buttons) QCOMPARE(expected.button->geometry(), expected.place);
     }
 
-    void focusStartsOnInputFileAndTabsThroughTheButtons()
-    {
-        VERIFY_WAITED(WaitForFocus(Form().SetInputFileButton, QStringLiteral("the window opened"), nullptr));
-        const QWidget* order[] = {Form().SetOutFileButton, Form().ConvertBUtton, Form().Help,
-                                  Form().SetInputFileButton};
-        for (const QWidget* next : order) {
-            QWidget* before = QApplication::focusWidget();
-            QTest::keyClick(before, Qt::Key_Tab);
-            VERIFY_WAITED(WaitForFocus(next, QStringLiteral("Tab"), before));
-        }
-        QTest::keyClick(Form().SetInputFileButton, Qt::Key_Backtab);
-        VERIFY_WAITED(WaitForFocus(Form().Help, QStringLiteral("Backtab"), Form().SetInputFileButton));
-    }
-
-    // Keys on the focused button, then on the message box it opens.
-    void keysPressTheFocusedButton_data()
-    {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("modifiers");
-        QTest::addColumn<int>("boxKey");
-        QTest::addColumn<QString>("shown"); // the start of the message, or "dialog"
-
-        const auto row = [](const char* name, const char* button, Qt::Key key, Qt::KeyboardModifiers modifiers,
-                            Qt::Key boxKey, const char* shown) {
-            QTest::newRow(name) << QString::fromLatin1(button) << int(key) << int(modifiers) << int(boxKey)
-                                << QString::fromUtf8(shown);
-        };
-        const char* const inputFails = "Can not open input file";
-        row("Return, box closed by Return", "ConvertBUtton", Qt::Key_Return, Qt::NoModifier, Qt::Key_Return,
-            inputFails);
-        row("keypad Enter, box closed by Escape", "ConvertBUtton", Qt::Key_Enter, Qt::KeypadModifier, Qt::Key_Escape,
-            inputFails);
-        row("Space, box closed by Space", "Help", Qt::Key_Space, Qt::NoModifier, Qt::Key_Space, "Velvane");
-        row("Return, box closed by keypad Enter", "Help", Qt::Key_Return, Qt::NoModifier, Qt::Key_Enter, "Velvane");
-        row("Return opens a dialog", "SetInputFileButton", Qt::Key_Return, Qt::NoModifier, Qt::Key_unknown, "dialog");
-    }
-
-    void keysPressTheFocusedButton()
-    {
-        QFETCH(QString, button);
-        QFETCH(int, key);
-        QFETCH(int, modifiers);
-        QFETCH(int, boxKey);
-        QFETCH(QString, shown);
-        auto* focused = Form().findChild<TButton*>(button);
-        QVERIFY(focused != nullptr);
-        QWidget* before = QApplication::focusWidget();
-        focused->setFocus(Qt::TabFocusReason);
-        VERIFY_WAITED(WaitForFocus(focused, QStringLiteral("setFocus"), before));
-
-        const bool dialog = shown == QStringLiteral("dialog");
-        const QString previous = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(QString::fromStdString(dir_->Path())));
-        const ClickOutcome outcome =
-            Drive([&] { PressKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers)); },
-                  dialog ? std::vector<FileChoice>{FileChoice(std::nullopt, DialogWay::Keyboard)}
-                         : std::vector<FileChoice>{},
-                  Qt::Key(boxKey));
-        QDir::setCurrent(previous);
-
-        // Anything that stayed open after its key is a problem too.
-        QVERIFY2(outcome.problems.isEmpty(), qPrintable(outcome.problems.join(", ")));
-        QCOMPARE(outcome.dialogs.size(), std::size_t{dialog ? 1u : 0u});
-        QCOMPARE(outcome.messages.size(), std::size_t{dialog ? 0u : 1u});
-        if (!dialog) QVERIFY(outcome.messages.front().text.startsWith(shown));
-    }
-
-    void convertRightAfterStartSaysInputCannotOpen()
-    {
-        const QString previous = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(QString::fromStdString(dir_->Path())));
-        const ClickOutcome outcome = Click(Form().ConvertBUtton);
-        QDir::setCurrent(previous);
-
-        QVERIFY2(outcome.problems.isEmpty(), qPrintable(outcome.problems.join(", ")));
-        QCOMPARE(outcome.messages.size(), std::size_t{1});
-        const MessageSeen& message = outcome.messages.front();
-        QCOMPARE(message.text, QStringLiteral("Can not open input file"));
-        QCOMPARE(message.title, ProgramTitle());
-        QCOMPARE(message.title, Application->Title());
-        QCOMPARE(message.icon, QMessageBox::NoIcon);
-        QCOMPARE(message.buttons, QStringList{QStringLiteral("OK")});
-        QVERIFY(std::filesystem::is_empty(dir_->Path()));
-    }
-
-    void onlyInputChosenSaysOutputCannotOpen()
-    {
-        WriteFile(File("in.hotlist"), kHotlist);
-        QVERIFY(Choose(Form().SetInputFileButton, File("in.hotlist")));
-        QCOMPARE(Form().InputFileDisp->Caption(), QString::fromStdString(File("in.hotlist")));
-
-        const ClickOutcome outcome = Click(Form().ConvertBUtton);
-        QCOMPARE(outcome.messages.size(), std::size_t{1});
-        QCOMPARE(outcome.messages.front().text, QStringLiteral("Can not open output file"));
-        QCOMPARE(Form().InputFileDisp->Caption(), QString::fromStdString(File("in.hotlist")));
-        QCOMPARE(Form().OutputFileDisp->Caption(), QStringLiteral("---"));
-    }
-
-    // Also: an existing output is replaced without a question, and a second
-    // conversion replaces the first one's page.
-    void convertingWritesThePageAndShowsNothing()
-    {
-        WriteFile(File("in.hotlist"), kHotlist);
-        WriteFile(File("out.html"), std::string(4096, 'x'));
-        QVERIFY(Choose(Form().SetInputFileButton, File("in.hotlist")));
-        QVERIFY(Choose(Form().SetOutFileButton, File("out.html")));
-        QCOMPARE(Form().OutputFileDisp->Caption(), QString::fromStdString(File("out.html")));
-
-        ClickOutcome outcome = Click(Form().ConvertBUtton);
-        QVERIFY(outcome.messages.empty() && outcome.problems.isEmpty());
-        QCOMPARE(ReadFile(File("out.html")), kPage);
-        QVERIFY(QApplication::overrideCursor() == nullptr); // the busy cursor is gone
-
-        WriteFile(File("in.hotlist"), "#URL\n\tNAME=Only\n\tURL=http://only.example/\n");
-        outcome = Click(Form().ConvertBUtton);
-        QVERIFY(outcome.messages.empty() && outcome.problems.isEmpty());
-        QCOMPARE(ReadFile(File("out.html")), page::Page(page::Link("http://only.example/", "Only")));
-    }
-
-    // An old hotlist in its own encoding gives the page of the same hotlist
-    // in UTF-8: the window decides the encoding by itself.
-    void hotlistsInOtherEncodingsComeOutRight_data()
-    {
-        QTest::addColumn<std::string>("hotlist");
-        QTest::addColumn<std::string>("expected");
-        for (const encoded::Language& language : encoded::Languages()) {
-            const std::string hotlist = encoded::HotlistOf(language.names);
-            MemorySource source(hotlist);
-            MemorySink utf8;
-            ConvertStreams(source, utf8);
-            for (const Encoding encoding : language.encodings) {
-                const std::string row = std::string(language.name) + " in " + std::string(EncodingName(encoding));
-                QTest::newRow(row.c_str()) << encoded::Encode(hotlist, encoding) << utf8.Bytes();
-            }
-        }
-    }
-
-    void hotlistsInOtherEncodingsComeOutRight()
-    {
-        QFETCH(std::string, hotlist);
-        QFETCH(std::string, expected);
-        WriteFile(File("in.hotlist"), hotlist);
-        QVERIFY(Choose(Form().SetInputFileButton, File("in.hotlist")));
-        QVERIFY(Choose(Form().SetOutFileButton, File("out.html")));
-        const ClickOutcome outcome = Click(Form().ConvertBUtton);
-        QVERIFY(outcome.messages.empty() && outcome.problems.isEmpty());
-        QVERIFY(ReadFile(File("out.html")) == expected);
-    }
-
-    void cancellingADialogKeepsPathAndLabel()
-    {
-        WriteFile(File("in.hotlist"), kHotlist);
-        QVERIFY(Choose(Form().SetInputFileButton, File("in.hotlist")));
-        QVERIFY(Choose(Form().SetOutFileButton, File("out.html")));
-
-        const std::pair<QAbstractButton*, QString> dialogs[] = {
-            {Form().SetInputFileButton, QStringLiteral("in.hotlist")},
-            {Form().SetOutFileButton, QStringLiteral("out.html")},
-        };
-        for (const auto& [button, lastName] : dialogs) {
-            const ClickOutcome outcome = Click(button, {std::nullopt});
-            QCOMPARE(outcome.dialogs.size(), std::size_t{1});
-            QCOMPARE(outcome.dialogs.front().offeredName, lastName); // offered again
-            QVERIFY(outcome.messages.empty());
-        }
-
-        QCOMPARE(Form().InputFileDisp->Caption(), QString::fromStdString(File("in.hotlist")));
-        QCOMPARE(Form().OutputFileDisp->Caption(), QString::fromStdString(File("out.html")));
-        QVERIFY(Click(Form().ConvertBUtton).messages.empty());
-        QCOMPARE(ReadFile(File("out.html")), kPage);
-    }
-
     // However a dialog ends, nothing of it stays to take the next click.
     void nextClickActsAfterADialog_data()
     {
@@ -333,6 +309,30 @@ private slots:
         QCOMPARE(convert.messages.size(), std::size_t{1});
         QCOMPARE(convert.messages.front().text,
                  chosen ? QStringLiteral("Can not open output file") : QStringLiteral("Can not open input file"));
+    }
+
+    // The scenarios both programs share, driven here through the Qt window.
+    void scenarios_data()
+    {
+        QTest::addColumn<int>("index");
+        const auto& scenarios = scenario::Scenarios();
+        for (std::size_t i = 0; i < scenarios.size(); ++i) QTest::newRow(scenarios[i].first) << int(i);
+    }
+
+    void scenarios()
+    {
+        QFETCH(int, index);
+        QtWindowDriver driver(Form(), *dir_);
+        scenario::Scenarios()[std::size_t(index)].second(driver);
+        QVERIFY2(driver.Failures().isEmpty(), qPrintable(driver.Failures().join(QStringLiteral("\n"))));
+    }
+
+    // Tab's way back, which only Qt's window can be sent from outside.
+    void backtabGoesBackThroughTheButtons()
+    {
+        VERIFY_WAITED(WaitForFocus(Form().SetInputFileButton, QStringLiteral("the window opened"), nullptr));
+        QTest::keyClick(Form().SetInputFileButton, Qt::Key_Backtab);
+        VERIFY_WAITED(WaitForFocus(Form().Help, QStringLiteral("Backtab"), Form().SetInputFileButton));
     }
 
     // Dropped from a file manager: one file is chosen as input, as the
@@ -496,8 +496,9 @@ private slots:
         }
     }
 
-    // A path past the old platform's 259 characters is accepted; its label
-    // runs past the client area and brings up a scroll bar instead.
+    // A path past 259 characters, the most Windows' classic calls take, is
+    // accepted; its label runs past the client area and brings up a scroll
+    // bar instead.
     void longPathScrollsAndConverts()
     {
         std::string folder = dir_->Path();

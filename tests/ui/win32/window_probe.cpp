@@ -240,7 +240,7 @@ bool GuiThread::AnswerFileDialog(const std::optional<std::wstring>& path, std::w
     return WaitUntilNoDialog();
 }
 
-std::optional<Message> GuiThread::ReadMessage() const
+std::optional<Message> GuiThread::ReadMessage(UINT closeKey, bool keypad) const
 {
     HWND box = WaitForDialog();
     if (box == nullptr) return std::nullopt;
@@ -266,15 +266,18 @@ std::optional<Message> GuiThread::ReadMessage() const
     RECT place;
     GetClientRect(text, &place);
     message.oneLine = place.bottom < 2 * metrics.tmHeight;
-    // Escape closes it, pressed once the box has the focus.
+    // The key closes it, pressed once the box has the focus.
     HWND focus = FocusIn(box);
     if (focus == nullptr) {
         Fail("the message box \"" + Narrow(message.text) + "\" never took the focus; it is on " + Describe(Focus()));
         return message;
     }
-    PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 1);
+    const LPARAM extended = keypad ? 1 << 24 : 0; // keypad Enter is Return's extended key
+    PostMessageW(focus, WM_KEYDOWN, closeKey, 1 | extended);
+    // A button's Space clicks when released.
+    if (closeKey == VK_SPACE) PostMessageW(focus, WM_KEYUP, closeKey, 1 | extended | (1u << 30) | (1u << 31));
     Await(
-        "Escape closing the message box \"" + Narrow(message.text) + "\"", [&] { return !DialogOpen(); },
+        "a key closing the message box \"" + Narrow(message.text) + "\"", [&] { return !DialogOpen(); },
         [&] { return "it was still open"; });
     return message;
 }

@@ -122,8 +122,9 @@ public:
     // Answers the file dialog that shows: the path typed into its name box
     // and OK, or Cancel.
     bool AnswerFileDialog(const std::optional<std::wstring>& path, std::wstring* offered = nullptr) const;
-    // Reads the message box that shows and closes it with Escape.
-    std::optional<Message> ReadMessage() const;
+    // Reads the message box that shows and closes it with closeKey
+    // (keypad: the keypad's key of that name).
+    std::optional<Message> ReadMessage(UINT closeKey = VK_ESCAPE, bool keypad = false) const;
     // Shows the credits with button and checks that theirs is the only
     // message box: posted after a handler has ended, the click is taken
     // once the thread is back in a message loop, so any message the

@@ -8,6 +8,7 @@
 
 #include "vcl/dialogs.h"
 #include "vcl/stdctrls.h"
+#include "vcl/win32/paths.h"
 
 namespace {
 
