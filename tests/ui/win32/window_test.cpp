@@ -9,15 +9,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "convert_streams.h"
-#include "hotlists_in_encodings.h"
-#include "memory_streams.h"
-#include "page_text.h"
 #include "window_probe.h"
+#include "window_scenarios.h"
 
 namespace {
 
@@ -108,15 +106,16 @@ public:
     void Click(HWND button) const { ::Click(button); }
     // A key pressed on the control with the focus, once the window has it
     // again after a dialog closed.
-    void Key(UINT key) const
+    void Key(UINT key, bool keypad = false) const
     {
         HWND focus = FocusIn(form_);
         if (focus == nullptr) {
             Fail("the focus never came back to the window; it is on " + Describe(Focus()));
             return;
         }
-        PostMessageW(focus, WM_KEYDOWN, key, 1);
-        PostMessageW(focus, WM_KEYUP, key, 1 | (1u << 30) | (1u << 31));
+        const LPARAM extended = keypad ? 1 << 24 : 0; // keypad Enter is Return's extended key
+        PostMessageW(focus, WM_KEYDOWN, key, 1 | extended);
+        PostMessageW(focus, WM_KEYUP, key, 1 | extended | (1u << 30) | (1u << 31));
     }
     // The credits, and no other message, show when asked for now.
     void CheckNothingElseShown() const { GuiThread::CheckNothingElseShown(Button(L"(C)")); }
@@ -136,27 +135,9 @@ private:
     HWND outputLabel_ = nullptr;
 };
 
-const std::string kHotlist = "#FOLDER\n\tNAME=News\n#URL\n\tNAME=Paper\n\tURL=http://paper.example/\n-\n";
-const std::string kPage =
-    page::Page(page::Folder("News") + page::Link("http://paper.example/", "Paper") + page::kListEnd);
-
 std::wstring File(const wchar_t* name)
 {
     return work + L"\\" + name;
-}
-
-void CheckMessage(const Velvane& window, const wchar_t* expected)
-{
-    const std::optional<Message> message = window.ReadMessage();
-    if (!message) {
-        Fail("no message box showed");
-        return;
-    }
-    CHECK(message->text == expected);
-    CHECK(message->title == window.Title());
-    CHECK(message->buttons == std::vector<std::wstring>{L"OK"});
-    CHECK(!message->icon);
-    CHECK(message->oneLine);
 }
 
 void StartsWithItsStoredLayout()
@@ -209,159 +190,134 @@ void SetFocusTo(const Velvane& window, HWND button)
     FocusReaches(window, button, " after four Tabs");
 }
 
-void FocusStartsOnInputFileAndTabsThroughTheButtons()
-{
-    Velvane window;
-    if (window.Form() == nullptr) return;
-    CHECK(FocusReaches(window, window.Button(L"Input File"), " at the start"));
-    HWND from = window.Button(L"Input File");
-    for (const wchar_t* next : {L"Output File", L"Convert", L"(C)", L"Input File"}) {
-        window.Key(VK_TAB);
-        CHECK(FocusReaches(window, window.Button(next), " after Tab from " + Describe(from)));
-        from = window.Button(next);
-    }
-}
+// The shared scenarios' driver for velvane.exe, driven from this process:
+// each action is posted to the window, and what it opens is answered or
+// read as it shows.
+class Win32Driver : public scenario::WindowDriver {
+public:
+    explicit Win32Driver(const Velvane& window) : window_(window) {}
 
-// Return and Space press the button with the focus.
-void KeysPressTheFocusedButton()
-{
-    struct Case {
-        const wchar_t* button;
-        UINT key;
-        bool fileDialog;
-        const wchar_t* message;
-    };
-    const Case cases[] = {
-        {L"Input File", VK_RETURN, true, nullptr},
-        {L"Output File", VK_SPACE, true, nullptr},
-        {L"Convert", VK_RETURN, false, L"Can not open input file"},
-        {L"(C)", VK_SPACE, false, nullptr},
-    };
-    Velvane window;
-    if (window.Form() == nullptr) return;
-    for (const Case& c : cases) {
-        currentCase = "KeysPressTheFocusedButton " + Narrow(c.button);
-        SetFocusTo(window, window.Button(c.button));
-        window.Key(c.key);
-        if (c.fileDialog) {
-            CHECK(window.AnswerFileDialog(std::nullopt));
-        } else {
-            const std::optional<Message> message = window.ReadMessage();
-            CHECK(message.has_value());
-            if (message && c.message != nullptr) CHECK(message->text == c.message);
-            if (message && c.message == nullptr) CHECK(message->text.rfind(L"Velvane ", 0) == 0);
+    std::string File(const std::string& name) const override { return Narrow(work) + "\\" + name; }
+    void WriteFile(const std::string& path, const std::string& bytes) override { ::WriteFile(Wide(path), bytes); }
+    void RemoveFile(const std::string& path) override { std::filesystem::remove(std::filesystem::path(Wide(path))); }
+    bool FileHolds(const std::string& path, const std::string& bytes) override
+    {
+        if (!WaitForSize(Wide(path), bytes.size())) return false;
+        if (ReadFile(Wide(path)) == bytes) return true;
+        Fail(path + " holds other bytes than expected");
+        return false;
+    }
+    bool FolderIsEmpty() override { return std::filesystem::is_empty(std::filesystem::path(work)); }
+    std::string ProgramTitle() const override { return Narrow(window_.Title()); }
+
+    std::optional<std::string> Choose(scenario::Button button, const std::optional<std::string>& path) override
+    {
+        window_.Click(ButtonOf(button));
+        std::wstring offered;
+        if (!window_.AnswerFileDialog(path ? std::optional(Wide(*path)) : std::nullopt, &offered)) return std::nullopt;
+        return Narrow(offered);
+    }
+
+    void Click(scenario::Button button, const scenario::Answers& answers) override
+    {
+        Act([&] { window_.Click(ButtonOf(button)); }, answers);
+    }
+
+    void Press(scenario::Key key, const scenario::Answers& answers) override
+    {
+        Act([&] { window_.Key(VirtualKey(key), key == scenario::Key::KeypadEnter); }, answers);
+    }
+
+    bool FocusReaches(scenario::Button button, const std::string& after) override
+    {
+        return ::FocusReaches(window_, ButtonOf(button), " after " + after);
+    }
+
+    bool MoveFocusTo(scenario::Button button) override
+    {
+        SetFocusTo(window_, ButtonOf(button));
+        return window_.Focus() == ButtonOf(button);
+    }
+
+    bool LabelShows(scenario::Label label, const std::string& text) override
+    {
+        return AwaitText(label == scenario::Label::InputFile ? window_.InputLabel() : window_.OutputLabel(), Wide(text),
+                         "the label");
+    }
+
+    std::optional<scenario::Message> ReadMessage() override
+    {
+        const std::optional<Message> seen = window_.ReadMessage(VirtualKey(messageKey_), messageKey_ == scenario::Key::KeypadEnter);
+        if (!seen) return std::nullopt;
+        scenario::Message message;
+        message.title = Narrow(seen->title);
+        message.text = Narrow(seen->text);
+        for (const std::wstring& button : seen->buttons) message.buttons.push_back(Narrow(button));
+        message.icon = seen->icon;
+        message.oneLine = seen->oneLine;
+        return message;
+    }
+
+    void Settle() override
+    {
+        if (!threadsBefore_.empty()) window_.AwaitConversionEnd(threadsBefore_);
+    }
+
+    bool NothingMore() override
+    {
+        const int before = failures;
+        Settle();
+        window_.CheckNothingElseShown();
+        return failures == before;
+    }
+
+    void Fail(const std::string& what) override { ::Fail(what); }
+
+private:
+    static std::wstring Wide(const std::string& utf8)
+    {
+        std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), static_cast<int>(wide.size()));
+        return wide;
+    }
+
+    static UINT VirtualKey(scenario::Key key)
+    {
+        switch (key) {
+        case scenario::Key::Tab: return VK_TAB;
+        case scenario::Key::Return:
+        case scenario::Key::KeypadEnter: return VK_RETURN;
+        case scenario::Key::Space: return VK_SPACE;
+        case scenario::Key::Escape: return VK_ESCAPE;
+        }
+        return 0;
+    }
+
+    HWND ButtonOf(scenario::Button button) const
+    {
+        switch (button) {
+        case scenario::Button::InputFile: return window_.Button(L"Input File");
+        case scenario::Button::OutputFile: return window_.Button(L"Output File");
+        case scenario::Button::Convert: return window_.Button(L"Convert");
+        case scenario::Button::Credits: return window_.Button(L"(C)");
+        }
+        return nullptr;
+    }
+
+    void Act(const std::function<void()>& act, const scenario::Answers& answers)
+    {
+        messageKey_ = answers.messageKey;
+        threadsBefore_ = window_.Threads();
+        act();
+        for (const std::optional<std::string>& file : answers.files) {
+            CHECK(window_.AnswerFileDialog(file ? std::optional(Wide(*file)) : std::nullopt));
         }
     }
-}
 
-void ConvertRightAfterStartSaysInputCannotOpen()
-{
-    Velvane window;
-    if (window.Form() == nullptr) return;
-    window.Click(window.Button(L"Convert"));
-    CheckMessage(window, L"Can not open input file");
-    CHECK(std::filesystem::is_empty(std::filesystem::path(work)));
-}
-
-void OnlyInputChosenSaysOutputCannotOpen()
-{
-    WriteFile(File(L"in.hotlist"), kHotlist);
-    Velvane window;
-    if (window.Form() == nullptr) return;
-    window.Click(window.Button(L"Input File"));
-    CHECK(window.AnswerFileDialog(File(L"in.hotlist")));
-    CHECK(AwaitText(window.InputLabel(), File(L"in.hotlist"), "the input's label"));
-    window.Click(window.Button(L"Convert"));
-    CheckMessage(window, L"Can not open output file");
-    CHECK(Text(window.InputLabel()) == File(L"in.hotlist"));
-    CHECK(Text(window.OutputLabel()) == L"---");
-}
-
-// The page's bytes are the converter's; a second run replaces the first
-// page without a question, and neither shows anything.
-void ConvertingWritesThePageAndShowsNothing()
-{
-    WriteFile(File(L"in.hotlist"), kHotlist);
-    WriteFile(File(L"out.html"), "an older page");
-    Velvane window;
-    if (window.Form() == nullptr) return;
-    window.Click(window.Button(L"Input File"));
-    CHECK(window.AnswerFileDialog(File(L"in.hotlist")));
-    window.Click(window.Button(L"Output File"));
-    CHECK(window.AnswerFileDialog(File(L"out.html")));
-    CHECK(AwaitText(window.OutputLabel(), File(L"out.html"), "the output's label"));
-    std::vector<DWORD> before = window.Threads();
-    window.Click(window.Button(L"Convert"));
-    CHECK(WaitForSize(File(L"out.html"), kPage.size()));
-    CHECK(ReadFile(File(L"out.html")) == kPage);
-    CHECK(window.AwaitConversionEnd(before));
-    window.CheckNothingElseShown();
-
-    WriteFile(File(L"in.hotlist"), "#URL\n\tNAME=Only\n\tURL=http://only.example/\n");
-    before = window.Threads();
-    window.Click(window.Button(L"Convert"));
-    const std::string second = page::Page(page::Link("http://only.example/", "Only"));
-    CHECK(WaitForSize(File(L"out.html"), second.size()));
-    CHECK(ReadFile(File(L"out.html")) == second);
-    CHECK(window.AwaitConversionEnd(before));
-    window.CheckNothingElseShown();
-}
-
-// Cancelling keeps the path and the label; the dialog offers the last name
-// again; a typed name of a file that does not exist is taken.
-// An old hotlist in its own encoding gives the page of the same hotlist in
-// UTF-8: the window decides the encoding by itself. One input file, written
-// anew in each encoding before each Convert.
-void HotlistsInOtherEncodingsComeOutRight()
-{
-    WriteFile(File(L"in.hotlist"), "");
-    Velvane window;
-    if (window.Form() == nullptr) return;
-    window.Click(window.Button(L"Input File"));
-    CHECK(window.AnswerFileDialog(File(L"in.hotlist")));
-    window.Click(window.Button(L"Output File"));
-    CHECK(window.AnswerFileDialog(File(L"out.html")));
-    CHECK(AwaitText(window.OutputLabel(), File(L"out.html"), "the output's label"));
-    for (const encoded::Language& language : encoded::Languages()) {
-        const std::string hotlist = encoded::HotlistOf(language.names);
-        MemorySource source(hotlist);
-        MemorySink utf8;
-        ConvertStreams(source, utf8);
-        for (const Encoding encoding : language.encodings) {
-            std::fprintf(stderr, "  %s in %s\n", language.name, std::string(EncodingName(encoding)).c_str());
-            WriteFile(File(L"in.hotlist"), encoded::Encode(hotlist, encoding));
-            std::filesystem::remove(File(L"out.html"));
-            const std::vector<DWORD> before = window.Threads();
-            window.Click(window.Button(L"Convert"));
-            CHECK(WaitForSize(File(L"out.html"), utf8.Bytes().size()));
-            CHECK(ReadFile(File(L"out.html")) == utf8.Bytes());
-            CHECK(window.AwaitConversionEnd(before));
-        }
-    }
-    window.CheckNothingElseShown();
-}
-
-void DialogsKeepAndOfferTheLastName()
-{
-    WriteFile(File(L"in.hotlist"), kHotlist);
-    Velvane window;
-    if (window.Form() == nullptr) return;
-    window.Click(window.Button(L"Input File"));
-    CHECK(window.AnswerFileDialog(File(L"in.hotlist")));
-    CHECK(AwaitText(window.InputLabel(), File(L"in.hotlist"), "the input's label"));
-    window.Click(window.Button(L"Input File"));
-    std::wstring offered;
-    CHECK(window.AnswerFileDialog(std::nullopt, &offered));
-    CHECK(offered.find(L"in.hotlist") != std::wstring::npos);
-    // Cancelled: the credits come next, and the label is as it was.
-    window.CheckNothingElseShown();
-    CHECK(Text(window.InputLabel()) == File(L"in.hotlist"));
-
-    window.Click(window.Button(L"Input File"));
-    CHECK(window.AnswerFileDialog(File(L"not yet there.hotlist")));
-    CHECK(AwaitText(window.InputLabel(), File(L"not yet there.hotlist"), "the input's label"));
-    window.CheckNothingElseShown(); // taken without a question
-}
+    const Velvane& window_;
+    scenario::Key messageKey_ = scenario::Key::Escape;
+    std::vector<DWORD> threadsBefore_;
+};
 
 // A path shows as it is, "&" too; a long one widens its label past the
 // window, which keeps its size and shows a scroll bar.
@@ -474,18 +430,19 @@ int wmain(int argc, wchar_t** argv)
     program = argv[1];
     work = argv[2];
     fifo = argv[3];
-    const std::vector<TestCase> cases = {
+    std::vector<TestCase> cases = {
         {"StartsWithItsStoredLayout", StartsWithItsStoredLayout},
-        {"FocusStartsOnInputFileAndTabsThroughTheButtons", FocusStartsOnInputFileAndTabsThroughTheButtons},
-        {"KeysPressTheFocusedButton", KeysPressTheFocusedButton},
-        {"ConvertRightAfterStartSaysInputCannotOpen", ConvertRightAfterStartSaysInputCannotOpen},
-        {"OnlyInputChosenSaysOutputCannotOpen", OnlyInputChosenSaysOutputCannotOpen},
-        {"ConvertingWritesThePageAndShowsNothing", ConvertingWritesThePageAndShowsNothing},
-        {"HotlistsInOtherEncodingsComeOutRight", HotlistsInOtherEncodingsComeOutRight},
-        {"DialogsKeepAndOfferTheLastName", DialogsKeepAndOfferTheLastName},
         {"LabelsShowThePathAsItIs", LabelsShowThePathAsItIs},
         {"CancelStopsTheConversion", [] { SlowConversionCancels(false); }},
         {"ClosingCancelsTheConversion", [] { SlowConversionCancels(true); }},
     };
+    for (const auto& [name, run] : scenario::Scenarios()) {
+        cases.push_back({name, [&run] {
+                             Velvane window;
+                             if (window.Form() == nullptr) return;
+                             Win32Driver driver(window);
+                             run(driver);
+                         }});
+    }
     return RunCases(cases, work, argc == 5 ? std::optional(Narrow(argv[4])) : std::nullopt);
 }
