@@ -25,8 +25,8 @@ from wine_session import start_xvfb  # noqa: E402
 # Bounds on the waits, far above what a healthy run needs.
 WAIT_SECONDS = 60
 SOCKET = "velvane-test"
-SUITE_CASES = ["startsWithItsStoredLayout", "convertingWritesThePageAndShowsNothing",
-               "cancellingADialogKeepsPathAndLabel", "screenReaderHearsThePathsThroughTheirButtons"]
+SUITE_CASES = ["startsWithItsStoredLayout", "scenarios:ConvertingWritesThePageAndShowsNothing",
+               "scenarios:DialogsKeepAndOfferTheLastName", "screenReaderHearsThePathsThroughTheirButtons"]
 
 
 def wait_for(done, process):
