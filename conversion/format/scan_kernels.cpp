@@ -1,6 +1,5 @@
 #include "scan_kernels.h"
 
-#include <array>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -15,32 +14,6 @@
 #endif
 
 namespace {
-
-// What a byte is written as, padded so that it can always be copied as eight
-// bytes; size 0 for the bytes written as they are.
-struct Replacement {
-    char bytes[8];
-    std::size_t size;
-};
-
-constexpr std::array<Replacement, 256> MakeReplacements()
-{
-    std::array<Replacement, 256> table{};
-    table['&'] = {"&amp;", 5};
-    table['<'] = {"&lt;", 4};
-    table['>'] = {"&gt;", 4};
-    table['"'] = {"&quot;", 6};
-    return table;
-}
-
-constexpr std::array<Replacement, 256> kReplacements = MakeReplacements();
-
-[[gnu::always_inline]] inline char* PutReplacement(char* out, char c)
-{
-    const Replacement& replacement = kReplacements[static_cast<unsigned char>(c)];
-    std::memcpy(out, replacement.bytes, sizeof replacement.bytes);
-    return out + replacement.size;
-}
 
 // The C library's memchr, which looks at a word at a time where it can.
 std::size_t FindLineFeedsPlain(const char* base, std::size_t from, std::size_t to, std::uint32_t* out)
@@ -66,11 +39,7 @@ bool AppendValuePlain(FieldValue& value, const char* begin, const char* end)
             cut = true;
             break;
         }
-        if (kReplacements[static_cast<unsigned char>(*p)].size != 0) {
-            out = PutReplacement(out, *p);
-        } else {
-            *out++ = *p;
-        }
+        out = PutWrittenAs(out, *p);
     }
     value.Grow(static_cast<std::size_t>(out - start));
     return !cut;

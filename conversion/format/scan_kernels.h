@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "field_value.h"
+#include "value_escapes.h"
 
 // The two passes of the conversion over the bytes themselves: listing a
 // stretch's line feeds, and taking a field's value into the form the page
@@ -29,8 +30,6 @@ struct ScanKernels {
 };
 
 inline constexpr std::size_t kLineFeedSlack = 8;
-// The most one byte of a value grows to in the page ("&quot;").
-inline constexpr std::size_t kMaxGrowth = 6;
 
 // The kernels that conversions started from now on use.
 const ScanKernels& ActiveScanKernels();
