@@ -105,8 +105,9 @@ bool HotlistReader::LineAcrossRefills(LineClass& line)
     if (!any || cancelled_ || readFailed_) return false;
     if (!ended) {
         // The input ended within the line: it ends there.
-        static constexpr char kLineFeed = '\n';
-        take(&kLineFeed, &kLineFeed, true);
+        // An empty last piece, readable as the gatherer reads.
+        static constexpr char kLineFeed[8] = "\n";
+        take(kLineFeed, kLineFeed, true);
     }
     if (IsField(meaning)) Field(meaning).swap(partial_);
     line = meaning;

@@ -185,8 +185,6 @@ inline constexpr FirstTwoBytes kWorthAHead = [] {
     return bytes;
 }();
 
-
-
 [[gnu::always_inline]] inline bool HotlistReader::Next(LineClass& line)
 {
     for (;;) {

@@ -45,7 +45,23 @@ bool AppendValuePlain(FieldValue& value, const char* begin, const char* end)
     return !cut;
 }
 
-constexpr ScanKernels kPlain{ScanPath::Plain, FindLineFeedsPlain, AppendValuePlain};
+// Eight bytes at a time, as one number.
+const unsigned char* AsciiRunEndPlain(const unsigned char* p, const unsigned char* end)
+{
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (const std::uint64_t high = word & 0x8080808080808080u; high != 0) {
+            if constexpr (std::endian::native == std::endian::little) return p + std::countr_zero(high) / 8;
+            break;
+        }
+        p += 8;
+    }
+    while (p != end && *p < 0x80) ++p;
+    return p;
+}
+
+constexpr ScanKernels kPlain{ScanPath::Plain, FindLineFeedsPlain, AppendValuePlain, AsciiRunEndPlain};
 
 #if VELVANE_X86_KERNELS
 
@@ -96,6 +112,7 @@ struct K {
     {
         return static_cast<Mask>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
     }
+    static Mask HighBits(Block block) { return static_cast<Mask>(_mm_movemask_epi8(block)); }
 };
 
 #include "scan_kernel_walks.inc"
@@ -123,6 +140,7 @@ struct K {
     {
         return static_cast<Mask>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, _mm256_set1_epi8(c))));
     }
+    VELVANE_KERNEL_TARGET static Mask HighBits(Block block) { return static_cast<Mask>(_mm256_movemask_epi8(block)); }
 };
 
 #include "scan_kernel_walks.inc"
@@ -130,8 +148,8 @@ struct K {
 } // namespace avx2
 #undef VELVANE_KERNEL_TARGET
 
-constexpr ScanKernels kSse2{ScanPath::Sse2, sse2::FindLineFeeds, sse2::AppendValue};
-constexpr ScanKernels kAvx2{ScanPath::Avx2, avx2::FindLineFeeds, avx2::AppendValue};
+constexpr ScanKernels kSse2{ScanPath::Sse2, sse2::FindLineFeeds, sse2::AppendValue, sse2::AsciiRunEnd};
+constexpr ScanKernels kAvx2{ScanPath::Avx2, avx2::FindLineFeeds, avx2::AppendValue, avx2::AsciiRunEnd};
 
 #endif
 
