@@ -161,13 +161,6 @@ void EnsureHotlist(const std::string& path, std::uint64_t bytes,
     generate(path, bytes, 1);
 }
 
-// The first three numbers of /proc/loadavg.
-std::string LoadAverage()
-{
-    const std::string load = ReadAll("/proc/loadavg");
-    return load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1));
-}
-
 // A steady load of one core beside the benchmark, ended with it, even if it
 // is killed: stress-ng --cpu 1.
 pid_t StartBusyCore()
@@ -242,6 +235,13 @@ std::string ReadAll(const std::string& path)
         std::fclose(file);
     }
     return text;
+}
+
+// The first three numbers of /proc/loadavg.
+std::string LoadAverage()
+{
+    const std::string load = ReadAll("/proc/loadavg");
+    return load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1));
 }
 
 std::uint64_t CountLines(const std::string& path)
@@ -372,8 +372,8 @@ int main(int argc, char** argv)
     EnsureHotlist(large, kLargeBytes, GenerateHotlist);
     EnsureHotlist(shortLines, kLargeBytes, GenerateShortLineHotlist);
     const Hotlist hotlists[] = {
-        {"records of eight CR LF lines, about 40 bytes a line", large, dir + "/cut-"},
-        {"short LF lines (27 bytes), half of the names and URLs escaped, long remarks", shortLines,
+        {"records in nested folders, CR LF lines, extra fields, about a third of the values escaped", large, dir + "/cut-"},
+        {"LF lines, two in seven a name or a URL, half of those escaped, a long remark every 200 links", shortLines,
          dir + "/short-cut-"},
     };
 
