@@ -64,9 +64,10 @@ screenshot: build
 	@scripts/install-deps screenshot
 	scripts/screenshot $(BUILD_DIR) docs/main-window.png
 
+# BUSY=1 runs the converter's curve with one core kept busy beside it.
 bench: build
-	$(BUILD_DIR)/bench/velvane-bench $(BUILD_DIR)/cli/velvane-convert $(BUILD_DIR)/bench-data
-	@scripts/install-deps screenshot
+	@scripts/install-deps bench
+	$(BUILD_DIR)/bench/velvane-bench $(if $(filter 1,$(BUSY)),--busy) $(BUILD_DIR)/cli/velvane-convert $(BUILD_DIR)/bench-data
 	scripts/bench-window $(BUILD_DIR)
 
 # The window's start-up against a bare Qt window, on a private X server.

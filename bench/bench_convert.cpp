@@ -18,6 +18,8 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,14 +150,33 @@ private:
     }
 };
 
-void EnsureHotlist(const std::string& path, std::uint64_t bytes)
+void EnsureHotlist(const std::string& path, std::uint64_t bytes,
+                   std::uint64_t (*generate)(const std::string&, std::uint64_t, std::uint32_t))
 {
-    // The generator stops within a record of the size asked for.
+    // The generators stop within a record (or a long remark) of the size asked for.
     const std::uint64_t size = FileSize(path);
-    if (size >= bytes && size < bytes + 4096) return;
+    if (size >= bytes && size < bytes + 64 * 1024) return;
     std::printf("generating %s ...\n", path.c_str());
     std::fflush(stdout);
-    GenerateHotlist(path, bytes);
+    generate(path, bytes, 1);
+}
+
+// A steady load of one core beside the benchmark, ended with it, even if it
+// is killed: stress-ng --cpu 1.
+pid_t StartBusyCore()
+{
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execlp("stress-ng", "stress-ng", "--cpu", "1", "--quiet", static_cast<char*>(nullptr));
+        std::perror("stress-ng");
+        ::_exit(127);
+    }
+    return pid;
 }
 
 // The first bytes of the largest hotlist, so that every size holds the same
@@ -216,6 +237,13 @@ std::string ReadAll(const std::string& path)
     return text;
 }
 
+// The first three numbers of /proc/loadavg.
+std::string LoadAverage()
+{
+    const std::string load = ReadAll("/proc/loadavg");
+    return load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1));
+}
+
 std::uint64_t CountLines(const std::string& path)
 {
     std::uint64_t lines = 0;
@@ -253,48 +281,33 @@ std::pair<std::string, std::string> EnsureTwins(const std::string& dir, std::uin
     return {utf8, legacy};
 }
 
-std::string ExecutableDir()
+// One generated hotlist of the curve: its largest file, named by its kind.
+struct Hotlist {
+    const char* title;
+    std::string large;
+    std::string cutPrefix;
+};
+
+struct Worst {
+    double durable = 0;
+    double plain = 0;
+};
+
+// The curve of one hotlist: every size, end to end and into a file, each
+// against its floor in the same rounds.
+Worst Curve(const std::string& converter, const std::string& floors, const std::string& dir, const Hotlist& hotlist,
+            const std::string& out)
 {
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    std::string self(path, static_cast<std::size_t>(n));
-    return self.substr(0, self.rfind('/'));
-}
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: velvane-bench CONVERTER DATA_DIR\n");
-        return 2;
-    }
-    benchDir = ExecutableDir();
-    const std::string converter = argv[1];
-    const std::string floors = benchDir + "/velvane-bench-copy";
-    const std::string dir = argv[2];
-    ::mkdir(dir.c_str(), 0755);
-    const std::string large = dir + "/large.hotlist";
-    EnsureHotlist(large, kLargeBytes);
-
-    const std::string path = Output({benchDir + "/velvane-bench-convert", "--path"});
-    std::printf("scan path: %s", path.c_str());
-    const std::string load = ReadAll("/proc/loadavg");
-    std::printf("%ld processors online; load average at the start: %s\n", sysconf(_SC_NPROCESSORS_ONLN),
-                load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1)).c_str());
-
-    std::printf("\n%8s  %s\n", "", "end to end: velvane-convert IN OUT      into a file: velvane-convert IN - > OUT");
+    std::printf("\n%s\n", hotlist.title);
+    std::printf("%8s  %s\n", "", "end to end: velvane-convert IN OUT      into a file: velvane-convert IN - > OUT");
     std::printf("%8s  %10s %10s %6s    %10s %10s %6s  %6s\n", "size", "durable", "convert", "ratio", "plain",
                 "convert", "ratio", "rounds");
-    const std::string out = dir + "/out.html";
     const std::string floorOut = dir + "/floor.html";
-    double worstDurable = 0;
-    double worstPlain = 0;
+    Worst worst;
     Series largeInPlace;
     for (const std::uint64_t bytes : kSizes) {
-        const std::string input = bytes == kLargeBytes ? large : dir + "/cut-" + std::to_string(bytes) + ".hotlist";
-        if (bytes != kLargeBytes) EnsureCut(large, input, bytes);
+        const std::string input = bytes == kLargeBytes ? hotlist.large : hotlist.cutPrefix + std::to_string(bytes) + ".hotlist";
+        if (bytes != kLargeBytes) EnsureCut(hotlist.large, input, bytes);
         // Warms the page cache for every side alike, and gives the page's size.
         Measure({converter, input, out});
         const std::string pageBytes = std::to_string(FileSize(out));
@@ -314,8 +327,8 @@ int main(int argc, char** argv)
         }
         const double durableRatio = endToEnd.Seconds() / durableFloor.Seconds();
         const double plainRatio = inPlace.Seconds() / plainFloor.Seconds();
-        worstDurable = std::max(worstDurable, durableRatio);
-        worstPlain = std::max(worstPlain, plainRatio);
+        worst.durable = std::max(worst.durable, durableRatio);
+        worst.plain = std::max(worst.plain, plainRatio);
         std::printf("%8s  %7.2f ms %7.2f ms %5.2fx    %7.2f ms %7.2f ms %5.2fx  %6d\n", SizeName(bytes).c_str(),
                     durableFloor.Seconds() * 1e3, endToEnd.Seconds() * 1e3, durableRatio, plainFloor.Seconds() * 1e3,
                     inPlace.Seconds() * 1e3, plainRatio, rounds);
@@ -324,9 +337,64 @@ int main(int argc, char** argv)
     }
     ::unlink(floorOut.c_str());
     std::printf("(medians of interleaved rounds; ratios to the floors of the same rounds)\n");
-    const std::uint64_t lines = CountLines(large);
-    std::printf("converter's own time on %s: %.1f ns per line (user time, into a file)\n",
-                SizeName(kLargeBytes).c_str(), largeInPlace.User() * 1e9 / static_cast<double>(lines));
+    const std::uint64_t lines = CountLines(hotlist.large);
+    std::printf("converter's own time on %s: %.1f ns per line, %.1f bytes per line (user time, into a file)\n",
+                SizeName(kLargeBytes).c_str(), largeInPlace.User() * 1e9 / static_cast<double>(lines),
+                static_cast<double>(FileSize(hotlist.large)) / static_cast<double>(lines));
+    return worst;
+}
+
+std::string ExecutableDir()
+{
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    std::string self(path, static_cast<std::size_t>(n));
+    return self.substr(0, self.rfind('/'));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool busy = argc == 4 && std::strcmp(argv[1], "--busy") == 0;
+    if (argc != 3 && !busy) {
+        std::fprintf(stderr, "usage: velvane-bench [--busy] CONVERTER DATA_DIR\n");
+        return 2;
+    }
+    benchDir = ExecutableDir();
+    const std::string converter = argv[argc - 2];
+    const std::string floors = benchDir + "/velvane-bench-copy";
+    const std::string dir = argv[argc - 1];
+    ::mkdir(dir.c_str(), 0755);
+    const std::string large = dir + "/large.hotlist";
+    const std::string shortLines = dir + "/short-lines.hotlist";
+    EnsureHotlist(large, kLargeBytes, GenerateHotlist);
+    EnsureHotlist(shortLines, kLargeBytes, GenerateShortLineHotlist);
+    const Hotlist hotlists[] = {
+        {"records in nested folders, CR LF lines, extra fields, about a third of the values escaped", large, dir + "/cut-"},
+        {"LF lines, two in seven a name or a URL, half of those escaped, a long remark every 200 links", shortLines,
+         dir + "/short-cut-"},
+    };
+
+    const std::string path = Output({benchDir + "/velvane-bench-convert", "--path"});
+    std::printf("scan path: %s", path.c_str());
+    std::printf("%ld processors online; load average at the start: %s\n", sysconf(_SC_NPROCESSORS_ONLN),
+                LoadAverage().c_str());
+    pid_t busyCore = 0;
+    if (busy) {
+        busyCore = StartBusyCore();
+        std::printf("busy: stress-ng --cpu 1 runs beside every measurement\n");
+    }
+
+    double worstDurable = 0;
+    double worstPlain = 0;
+    const std::string out = dir + "/out.html";
+    for (const Hotlist& hotlist : hotlists) {
+        const Worst worst = Curve(converter, floors, dir, hotlist, out);
+        worstDurable = std::max(worstDurable, worst.durable);
+        worstPlain = std::max(worstPlain, worst.plain);
+    }
 
     // Peak memory: the converter's own, from the small parent, the highest
     // of rounds that alternate two sizes.
@@ -386,9 +454,11 @@ int main(int argc, char** argv)
                 smallLegacy.PeakKiB(), SizeName(kLegacySizes[1]).c_str(), largeLegacy.PeakKiB(),
                 SizeName(kLegacySizes[std::size(kLegacySizes) - 1]).c_str(), legacyGrowth);
 
-    const std::string loadAtEnd = ReadAll("/proc/loadavg");
-    std::printf("\nload average at the end: %s\n",
-                loadAtEnd.substr(0, loadAtEnd.find(' ', loadAtEnd.find(' ', loadAtEnd.find(' ') + 1) + 1)).c_str());
+    std::printf("\nload average at the end: %s%s\n", LoadAverage().c_str(), busy ? " (stress-ng still running)" : "");
+    if (busyCore > 0) {
+        ::kill(busyCore, SIGTERM);
+        ::waitpid(busyCore, nullptr, 0);
+    }
     std::printf("worst end to end %.2fx the durable floor (target <= 1.2); worst into a file %.2fx the plain floor "
                 "(target <= 1.5); memory growth %ld KiB (target <= 256); worst legacy %.2fx its UTF-8 twin "
                 "(target <= 1.5), legacy memory growth %ld KiB (target <= 256)\n",

@@ -27,8 +27,8 @@ inline std::size_t BlockSizeFor(std::optional<std::uint64_t> inputBytes)
     return size;
 }
 
-// Readable bytes past the end of every input block, all zero, so that the
-// reader may load whole vectors across the end of what was read.
+// Readable bytes past the end of every input block, so that the reader may
+// load whole vectors across the end of what was read, and mark that end.
 inline constexpr std::size_t kInputBlockPadding = 64;
 
 // An input block of capacity bytes and its padding. Only the padding is

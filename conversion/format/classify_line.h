@@ -64,21 +64,26 @@ inline LineClass ClassifyLine(const LineHead& head)
     return LineClass::Ignored;
 }
 
-// Whether a head that starts with these two bytes can pass any test above:
-// '#' or '-' first, or 'N' or 'U' second, after the byte that a field skips.
-// Lets the reader pass over most lines without gathering their heads.
+// The bytes that a keyword test looks for first: '#' or '-' as the head's
+// first byte, 'N' or 'U' as its second, after the byte that a field skips.
+// A line whose first two bytes are neither can pass no test.
 struct FirstTwoBytes {
     bool first[256];
     bool second[256];
 };
 
-inline constexpr FirstTwoBytes kMayMeanSomething = [] {
+inline constexpr FirstTwoBytes kKeywordStarts = [] {
     using namespace line_head;
     FirstTwoBytes bytes{};
     for (const std::uint64_t keyword : {kFolderStart, kLinkStart, std::uint64_t{'-'}}) bytes.first[keyword & 0xFF] = true;
     for (const std::uint64_t keyword : {kNameField, kUrlField}) bytes.second[keyword & 0xFF] = true;
     return bytes;
 }();
+
+inline bool IsField(LineClass line)
+{
+    return line == LineClass::NameField || line == LineClass::UrlField;
+}
 
 // Where a field's value starts in its line's text: after the skipped byte
 // and the keyword.

@@ -11,6 +11,14 @@ constexpr char kEndOfFileMark = 0x1A;
 
 } // namespace
 
+HeadAfterCr GatherHeadAfterCr(LineHead head, const char* p)
+{
+    bool textEnded = false;
+    std::size_t inPlace;
+    const char* const stop = GatherHead(head, textEnded, inPlace, p);
+    return {head, stop, textEnded};
+}
+
 HotlistReader::HotlistReader(ByteSource& source, const ConvertProgress& progress)
     : source_(source),
       progress_(progress),
@@ -44,80 +52,65 @@ bool HotlistReader::ListNextStretch()
     return true;
 }
 
-// A whole line with a CR among its first bytes: its head is gathered byte
-// by byte.
-LineClass HotlistReader::OddWholeLine(const char* line, const char* lineFeed)
+void HotlistReader::StartValueFromHead(FieldValue& value, LineHead head, std::size_t offset)
 {
+    char* const start = value.Room(kMaxGrowth * LineHead::kLength);
+    char* out = start;
+    for (std::size_t i = offset; i < head.length; ++i) out = PutWrittenAs(out, static_cast<char>(head.bytes >> (8 * i)));
+    value.Grow(static_cast<std::size_t>(out - start));
+}
+
+bool HotlistReader::LineAcrossRefills(LineClass& line)
+{
+    // The line so far. Its value goes to partial_, which replaces its field
+    // only once the line has ended.
     LineHead head;
-    const char* p = line;
     bool textEnded = false;
-    while (head.length < LineHead::kLength && p != lineFeed) {
-        const char c = *p++;
-        if (c == '\r') continue;
-        if (c == '\0') {
-            textEnded = true;
-            break;
+    bool classified = false;
+    LineClass meaning = LineClass::Ignored;
+    // Takes the next piece of the line, [p, end), end holding a line feed;
+    // last if the line ends there.
+    const auto take = [&](const char* p, const char* end, bool last) {
+        if (!classified) {
+            std::size_t inPlace;
+            p = GatherHead(head, textEnded, inPlace, p);
+            if (head.length < LineHead::kLength && !textEnded && !last) return; // the head goes on
+            classified = true;
+            meaning = ClassifyLine(head);
+            if (IsField(meaning)) p = StartValue(partial_, head, meaning, textEnded, inPlace, p);
         }
-        head.Add(c);
-    }
-    const LineClass meaning = ClassifyLine(head);
-    if (meaning == LineClass::NameField || meaning == LineClass::UrlField) {
-        FieldValue& value = Field(meaning);
-        StartValue(value, head, meaning);
-        if (!textEnded) kernels_.appendValue(value, p, lineFeed);
-    }
-    return meaning;
-}
+        if (IsField(meaning) && !textEnded) textEnded = !AppendValue(partial_, p, end);
+    };
 
-void HotlistReader::StartValue(FieldValue& value, const LineHead& head, LineClass field)
-{
-    value.Clear();
-    const std::size_t offset = ValueOffset(field);
-    if (head.length <= offset) return;
-    char bytes[8];
-    for (std::size_t i = 0; i < head.length; ++i) bytes[i] = static_cast<char>(head.bytes >> (8 * i));
-    PlainScanKernels().appendValue(value, bytes + offset, bytes + head.length);
-}
-
-// The slow road, byte by byte across refills: a line that runs past the
-// buffer, or the input's end.
-bool HotlistReader::LineAcrossBlocks(LineClass& line)
-{
-    enum class HeadStop { Full, LineFeed, Nul, EndOfInput };
-    LineHead head;
-    HeadStop stop = HeadStop::Full;
-    bool anyByte = false;
-    while (head.length < LineHead::kLength) {
-        const int c = GetByte();
-        if (c == kEndOfInput) {
-            stop = HeadStop::EndOfInput;
+    bool any = false; // an empty rest before the input's end is no line
+    bool ended = false;
+    for (;;) {
+        if (next_ != end_) {
+            any = true;
+            take(next_, end_, false);
+            next_ = end_;
+        }
+        if (!Refill()) break;
+        if (const void* found = std::memchr(next_, '\n', static_cast<std::size_t>(end_ - next_))) {
+            const char* const lineFeed = static_cast<const char*>(found);
+            any = true;
+            take(next_, lineFeed, true);
+            ended = true;
+            next_ = lineFeed + 1;
             break;
         }
-        anyByte = true;
-        if (c == '\n') {
-            stop = HeadStop::LineFeed;
-            break;
-        }
-        if (c == '\r') continue;
-        if (c == '\0') {
-            stop = HeadStop::Nul;
-            break;
-        }
-        head.Add(static_cast<char>(c));
     }
-    if (!anyByte) return false;
-
-    line = ClassifyLine(head);
-    const bool field = line == LineClass::NameField || line == LineClass::UrlField;
-    if (field) StartValue(partial_, head, line);
-    if (stop == HeadStop::Full && field) {
-        AppendRestOfLine();
-    } else if (stop == HeadStop::Full || stop == HeadStop::Nul) {
-        SkipRestOfLine();
-    }
+    scanned_ = next_; // the buffer's lines from here on are not listed yet
     // A line cut short by a failed read or a cancel is dropped, like everything after it.
-    if (cancelled_ || readFailed_) return false;
-    if (field) Field(line).swap(partial_);
+    if (!any || cancelled_ || readFailed_) return false;
+    if (!ended) {
+        // The input ended within the line: it ends there.
+        // An empty last piece, readable as the gatherer reads.
+        static constexpr char kLineFeed[8] = "\n";
+        take(kLineFeed, kLineFeed, true);
+    }
+    if (IsField(meaning)) Field(meaning).swap(partial_);
+    line = meaning;
     return true;
 }
 
@@ -144,40 +137,8 @@ bool HotlistReader::Refill()
         end_ = static_cast<const char*>(mark);
         lastBuffer_ = true;
     }
+    // Ends the buffer's last piece of a line, as the head's gatherer wants;
+    // the block's padding has room for it.
+    buffer[end_ - buffer] = '\n';
     return end_ != buffer;
-}
-
-int HotlistReader::GetByte()
-{
-    if (next_ == end_ && !Refill()) return kEndOfInput;
-    return static_cast<unsigned char>(*next_++);
-}
-
-void HotlistReader::AppendRestOfLine()
-{
-    while (next_ != end_ || Refill()) {
-        const char* const start = next_;
-        const char* const lineFeed = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end_ - start)));
-        const char* const stop = lineFeed != nullptr ? lineFeed : end_;
-        next_ = stop;
-        if (!kernels_.appendValue(partial_, start, stop)) {
-            SkipRestOfLine();
-            return;
-        }
-        if (lineFeed != nullptr) {
-            ++next_;
-            return;
-        }
-    }
-}
-
-void HotlistReader::SkipRestOfLine()
-{
-    while (next_ != end_ || Refill()) {
-        if (const void* lineFeed = std::memchr(next_, '\n', static_cast<std::size_t>(end_ - next_))) {
-            next_ = static_cast<const char*>(lineFeed) + 1;
-            return;
-        }
-        next_ = end_;
-    }
 }

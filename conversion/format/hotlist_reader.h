@@ -20,10 +20,12 @@
 // worst), not with the file.
 //
 // The input is read in blocks into one buffer, and the line feeds of a few
-// kilobytes at a time are listed. Each line, whole in the buffer or read
-// across blocks, is met the same way: its head (LineHead) is gathered and
-// classified by ClassifyLine, and a field's value is the head's bytes after
-// its keyword followed by the rest of the line's text.
+// kilobytes at a time are listed. Every line is taken in one or more pieces
+// by the same steps: its head (LineHead) is gathered and classified by
+// ClassifyLine, and a field's value is the head's bytes after its keyword
+// followed by the rest of the line's text. A line whole in the buffer is
+// one piece; the buffer's last line, which runs past it, is carried across
+// refills until its line feed or the input's end.
 class HotlistReader {
 public:
     // progress, if set, hears of every block read and may cancel.
@@ -54,30 +56,23 @@ private:
     // The stretch of the buffer whose line feeds are listed at a time: small
     // enough for the list and the text to stay in the nearest cache.
     static constexpr std::size_t kWindow = 4096;
-    static constexpr int kEndOfInput = -1;
 
-    // The roads of a line: whole in the buffer with a plain head (inline,
-    // nearly every line), whole with a CR or NUL in its head, and across
-    // blocks, byte by byte.
+    // A line whole in the buffer, up to its line feed, whose head is worth
+    // gathering.
     LineClass WholeLine(const char* line, const char* lineFeed);
-    LineClass OddWholeLine(const char* line, const char* lineFeed);
-    bool LineAcrossBlocks(LineClass& line);
+    // The buffer's last line, read on across refills; false if there is none
+    // or it was cut short by a failed read or a cancel.
+    bool LineAcrossRefills(LineClass& line);
+    const char* StartValue(FieldValue& value, const LineHead& head, LineClass field, bool textEnded,
+                           std::size_t inPlace, const char* p);
+    [[gnu::cold]] static void StartValueFromHead(FieldValue& value, LineHead head, std::size_t offset);
+    bool AppendValue(FieldValue& value, const char* p, const char* end);
     // Lists the line feeds of the next stretch of the buffer; false if it is
     // all listed.
     bool ListNextStretch();
-
-    // A whole line whose head is its first bytes as they stand, and whose
-    // text ends at textEnd (its line feed, a NUL or the end of its head).
-    LineClass TakeLine(const LineHead& head, const char* line, const char* textEnd);
-    FieldValue& Field(LineClass field) { return field == LineClass::NameField ? name_ : url_; }
-    // Starts a field's value with the head's bytes after the keyword; the
-    // rest of the line's text follows.
-    void StartValue(FieldValue& value, const LineHead& head, LineClass field);
-
     bool Refill();
-    int GetByte();
-    void AppendRestOfLine();
-    void SkipRestOfLine();
+
+    FieldValue& Field(LineClass field) { return field == LineClass::NameField ? name_ : url_; }
 
     ByteSource& source_;
     const ConvertProgress& progress_;
@@ -97,8 +92,9 @@ private:
     bool cancelled_ = false;
     FieldValue name_;
     FieldValue url_;
-    // A value read across blocks: it replaces its field only once the whole
-    // line is read.
+    // The value of a line read across refills: it replaces its field once
+    // the line has ended, so a line cut short by a failed read or a cancel
+    // changes nothing.
     FieldValue partial_;
 };
 
@@ -125,12 +121,71 @@ inline std::uint64_t BytesEqual(std::uint64_t packed, char c)
 
 } // namespace line_head
 
+// Where GatherHead goes on after a CR within the head: rare, so out of line.
+struct HeadAfterCr {
+    LineHead head;
+    const char* stop;
+    bool textEnded;
+};
+[[gnu::cold]] HeadAfterCr GatherHeadAfterCr(LineHead head, const char* p);
+
+// Gathers the head from a piece of a line's text, after the head's bytes
+// so far: every CR dropped, up to a NUL (which sets textEnded), the line
+// feed that ends the piece, or kLength bytes. Every piece ends at a line
+// feed: the line's own, or the one the reader puts after what it read.
+// Returns where it stopped; inPlace is how many of the head's last bytes lie
+// just before that as they stand, with no CR among them. Reads eight bytes
+// at a time, which may lie past the line feed; those count for nothing.
+[[gnu::always_inline]] inline const char* GatherHead(LineHead& head, bool& textEnded, std::size_t& inPlace,
+                                                     const char* p)
+{
+    using namespace line_head;
+    const std::size_t room = LineHead::kLength - head.length;
+    const std::uint64_t raw = Load8(p);
+    const std::uint64_t stops = (BytesEqual(raw, '\r') | BytesEqual(raw, '\0') | BytesEqual(raw, '\n')) & Low(room);
+    if (stops == 0) {
+        head.bytes |= (raw & Low(room)) << (8 * head.length);
+        head.length = LineHead::kLength;
+        inPlace = room;
+        return p + room;
+    }
+    // The bytes up to the first stop.
+    const std::size_t taken = static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+    head.bytes |= (raw & Low(taken)) << (8 * head.length);
+    head.length += taken;
+    inPlace = taken;
+    p += taken;
+    if (*p == '\n') return p;
+    if (*p == '\0') {
+        textEnded = true;
+        return p + 1;
+    }
+    // A CR: the head goes on after it, unless the piece ends there.
+    inPlace = 0;
+    if (*++p == '\n') return p;
+    const HeadAfterCr rest = GatherHeadAfterCr(head, p);
+    head = rest.head;
+    textEnded = rest.textEnded;
+    return rest.stop;
+}
+
 inline bool IsRecordLine(LineClass line)
 {
     return line == LineClass::FolderStart || line == LineClass::LinkStart || line == LineClass::FolderEnd;
 }
 
-inline bool HotlistReader::Next(LineClass& line)
+// The first two bytes that send a line to have its head gathered: those
+// that may begin a keyword, and a CR or NUL, which moves or cuts the head.
+// A line whose first two bytes are none of these is ignored at once. For an
+// empty line the second is the next line's first, which at worst costs a
+// look.
+inline constexpr FirstTwoBytes kWorthAHead = [] {
+    FirstTwoBytes bytes = kKeywordStarts;
+    for (const unsigned char c : {'\r', '\0'}) bytes.first[c] = bytes.second[c] = true;
+    return bytes;
+}();
+
+[[gnu::always_inline]] inline bool HotlistReader::Next(LineClass& line)
 {
     for (;;) {
         // Kept in registers over the run of lines that start no record.
@@ -140,8 +195,13 @@ inline bool HotlistReader::Next(LineClass& line)
         const char* start = next_;
         while (feed != feedEnd) {
             const char* const lineFeed = buffer + *feed++;
-            line = WholeLine(start, lineFeed);
+            const char* const text = start;
             start = lineFeed + 1;
+            // Most lines are ignored for their first two bytes alone.
+            if (!kWorthAHead.first[static_cast<unsigned char>(text[0])] &&
+                !kWorthAHead.second[static_cast<unsigned char>(text[1])])
+                continue;
+            line = WholeLine(text, lineFeed);
             if (IsRecordLine(line)) {
                 nextFeed_ = feed;
                 next_ = start;
@@ -151,55 +211,51 @@ inline bool HotlistReader::Next(LineClass& line)
         nextFeed_ = feed;
         next_ = start;
         if (ListNextStretch()) continue;
-        const bool read = LineAcrossBlocks(line);
-        scanned_ = next_; // the buffer's lines from here on are not listed yet
-        if (!read) return false;
+        if (!LineAcrossRefills(line)) return false;
         if (IsRecordLine(line)) return true;
     }
 }
 
-// The first two bytes that send a line to have its head gathered: those
-// that may begin a keyword test, and a CR or NUL, which moves or cuts the
-// head. For the others, which are the head's first two bytes, the line is
-// ignored.
-inline constexpr FirstTwoBytes kWorthAHead = [] {
-    FirstTwoBytes bytes = kMayMeanSomething;
-    for (const unsigned char c : {'\r', '\0'}) bytes.first[c] = bytes.second[c] = true;
-    return bytes;
-}();
-
-// A line that lies whole in the buffer: its head is its first bytes as they
-// stand, up to the first CR, NUL or line feed among them, unless that is a
-// CR that other bytes follow: a CR that the head must skip.
-inline LineClass HotlistReader::WholeLine(const char* line, const char* lineFeed)
+// The steps of every line, whole or in pieces: GatherHead, ClassifyLine,
+// and for a field StartValue, then AppendValue over the rest of its text.
+[[gnu::always_inline]] inline LineClass HotlistReader::WholeLine(const char* line, const char* lineFeed)
 {
-    using namespace line_head;
-    // Most lines are ignored for their first two bytes alone. For an empty
-    // line the second is the next line's first, which at worst costs a look.
-    if (!kWorthAHead.first[static_cast<unsigned char>(line[0])] &&
-        !kWorthAHead.second[static_cast<unsigned char>(line[1])])
-        return LineClass::Ignored;
-    const std::uint64_t raw = Load8(line); // the buffer has readable bytes past its end
-    const std::uint64_t stops =
-        (BytesEqual(raw, '\r') | BytesEqual(raw, '\0') | BytesEqual(raw, '\n')) & Low(LineHead::kLength);
-    if (stops == 0) return TakeLine(LineHead{raw & Low(LineHead::kLength), LineHead::kLength}, line, lineFeed);
-    const std::size_t length = static_cast<std::size_t>(std::countr_zero(stops)) / 8;
-    if (line[length] == '\r' && line + length + 1 != lineFeed) [[unlikely]]
-        return OddWholeLine(line, lineFeed);
-    // The text ends within the head: at a NUL, or at the line's end.
-    return TakeLine(LineHead{raw & Low(length), length}, line, line + length);
-}
-
-inline LineClass HotlistReader::TakeLine(const LineHead& head, const char* line, const char* textEnd)
-{
+    LineHead head;
+    bool textEnded = false;
+    std::size_t inPlace;
+    const char* const p = GatherHead(head, textEnded, inPlace, line);
     const LineClass meaning = ClassifyLine(head);
-    if (meaning == LineClass::NameField || meaning == LineClass::UrlField) {
-        // The value is the line's text from the end of the keyword on: the
-        // head's last bytes, then the rest.
-        if (textEnd[-1] == '\r') --textEnd; // spares the kernel the usual CR
+    if (IsField(meaning)) {
         FieldValue& value = Field(meaning);
-        value.Clear();
-        kernels_.appendValue(value, line + ValueOffset(meaning), textEnd);
+        const char* const rest = StartValue(value, head, meaning, textEnded, inPlace, p);
+        if (!textEnded) AppendValue(value, rest, lineFeed);
     }
     return meaning;
+}
+
+// A field's value is the head's bytes after its keyword, then the rest of
+// its text. Those bytes are taken where they lie when they lie just before
+// p, as nearly always, and from the head when a CR came between them or
+// they were read in an earlier block. Returns where the value goes on.
+[[gnu::always_inline]] inline const char* HotlistReader::StartValue(FieldValue& value, const LineHead& head,
+                                                                    LineClass field, bool textEnded,
+                                                                    std::size_t inPlace, const char* p)
+{
+    value.Clear();
+    const std::size_t offset = ValueOffset(field);
+    const std::size_t after = head.length > offset ? head.length - offset : 0;
+    if (inPlace >= after && !textEnded) [[likely]]
+        return p - after;
+    StartValueFromHead(value, head, offset);
+    return p;
+}
+
+// Appends [p, end) of a field's text to its value; false once a NUL has
+// ended the text.
+[[gnu::always_inline]] inline bool HotlistReader::AppendValue(FieldValue& value, const char* p, const char* end)
+{
+    // CRs count for nothing anywhere: dropping the usual last one here
+    // spares the kernel a stop.
+    if (p < end && end[-1] == '\r') --end;
+    return p >= end || kernels_.appendValue(value, p, end);
 }

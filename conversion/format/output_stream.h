@@ -58,7 +58,10 @@ public:
     template <std::size_t N>
     void PutReserved(const PageText<N>& text)
     {
-        std::memcpy(buffer_.get() + used_, text.bytes, text.size);
+        // The whole array, whose size the compiler knows, so the copy is a
+        // few moves: what lies past the text is overwritten next.
+        static_assert(sizeof text.bytes <= kSlack);
+        std::memcpy(buffer_.get() + used_, text.bytes, sizeof text.bytes);
         used_ += text.size;
     }
     void PutReserved(const FieldValue& value)

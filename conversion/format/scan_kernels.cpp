@@ -1,6 +1,5 @@
 #include "scan_kernels.h"
 
-#include <array>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -15,32 +14,6 @@
 #endif
 
 namespace {
-
-// What a byte is written as, padded so that it can always be copied as eight
-// bytes; size 0 for the bytes written as they are.
-struct Replacement {
-    char bytes[8];
-    std::size_t size;
-};
-
-constexpr std::array<Replacement, 256> MakeReplacements()
-{
-    std::array<Replacement, 256> table{};
-    table['&'] = {"&amp;", 5};
-    table['<'] = {"&lt;", 4};
-    table['>'] = {"&gt;", 4};
-    table['"'] = {"&quot;", 6};
-    return table;
-}
-
-constexpr std::array<Replacement, 256> kReplacements = MakeReplacements();
-
-[[gnu::always_inline]] inline char* PutReplacement(char* out, char c)
-{
-    const Replacement& replacement = kReplacements[static_cast<unsigned char>(c)];
-    std::memcpy(out, replacement.bytes, sizeof replacement.bytes);
-    return out + replacement.size;
-}
 
 // The C library's memchr, which looks at a word at a time where it can.
 std::size_t FindLineFeedsPlain(const char* base, std::size_t from, std::size_t to, std::uint32_t* out)
@@ -66,17 +39,29 @@ bool AppendValuePlain(FieldValue& value, const char* begin, const char* end)
             cut = true;
             break;
         }
-        if (kReplacements[static_cast<unsigned char>(*p)].size != 0) {
-            out = PutReplacement(out, *p);
-        } else {
-            *out++ = *p;
-        }
+        out = PutWrittenAs(out, *p);
     }
     value.Grow(static_cast<std::size_t>(out - start));
     return !cut;
 }
 
-constexpr ScanKernels kPlain{ScanPath::Plain, FindLineFeedsPlain, AppendValuePlain};
+// Eight bytes at a time, as one number.
+const unsigned char* AsciiRunEndPlain(const unsigned char* p, const unsigned char* end)
+{
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (const std::uint64_t high = word & 0x8080808080808080u; high != 0) {
+            if constexpr (std::endian::native == std::endian::little) return p + std::countr_zero(high) / 8;
+            break;
+        }
+        p += 8;
+    }
+    while (p != end && *p < 0x80) ++p;
+    return p;
+}
+
+constexpr ScanKernels kPlain{ScanPath::Plain, FindLineFeedsPlain, AppendValuePlain, AsciiRunEndPlain};
 
 #if VELVANE_X86_KERNELS
 
@@ -127,6 +112,7 @@ struct K {
     {
         return static_cast<Mask>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
     }
+    static Mask HighBits(Block block) { return static_cast<Mask>(_mm_movemask_epi8(block)); }
 };
 
 #include "scan_kernel_walks.inc"
@@ -154,6 +140,7 @@ struct K {
     {
         return static_cast<Mask>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, _mm256_set1_epi8(c))));
     }
+    VELVANE_KERNEL_TARGET static Mask HighBits(Block block) { return static_cast<Mask>(_mm256_movemask_epi8(block)); }
 };
 
 #include "scan_kernel_walks.inc"
@@ -161,8 +148,8 @@ struct K {
 } // namespace avx2
 #undef VELVANE_KERNEL_TARGET
 
-constexpr ScanKernels kSse2{ScanPath::Sse2, sse2::FindLineFeeds, sse2::AppendValue};
-constexpr ScanKernels kAvx2{ScanPath::Avx2, avx2::FindLineFeeds, avx2::AppendValue};
+constexpr ScanKernels kSse2{ScanPath::Sse2, sse2::FindLineFeeds, sse2::AppendValue, sse2::AsciiRunEnd};
+constexpr ScanKernels kAvx2{ScanPath::Avx2, avx2::FindLineFeeds, avx2::AppendValue, avx2::AsciiRunEnd};
 
 #endif
 

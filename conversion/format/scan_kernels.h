@@ -4,10 +4,11 @@
 #include <cstdint>
 
 #include "field_value.h"
+#include "value_escapes.h"
 
-// The two passes of the conversion over the bytes themselves: listing a
-// stretch's line feeds, and taking a field's value into the form the page
-// writes. One set of kernels per instruction set, each giving exactly the
+// The passes of the conversion over the bytes themselves: listing a
+// stretch's line feeds, taking a field's value into the form the page
+// writes, and finding where a run of ASCII ends. One set of kernels per instruction set, each giving exactly the
 // same results; the widest one the processor runs is chosen once.
 enum class ScanPath {
     Plain, // a byte at a time: any processor, and WebAssembly
@@ -26,11 +27,12 @@ struct ScanKernels {
     // which ends a line's text; false if a NUL came. May read 63 bytes past
     // end.
     bool (*appendValue)(FieldValue& value, const char* begin, const char* end);
+    // The first byte in [p, end) above 0x7F, or end: the page's text and
+    // most names are long runs of ASCII. Reads nothing past end.
+    const unsigned char* (*asciiRunEnd)(const unsigned char* p, const unsigned char* end);
 };
 
 inline constexpr std::size_t kLineFeedSlack = 8;
-// The most one byte of a value grows to in the page ("&quot;").
-inline constexpr std::size_t kMaxGrowth = 6;
 
 // The kernels that conversions started from now on use.
 const ScanKernels& ActiveScanKernels();

@@ -36,6 +36,9 @@ bool Utf8PageSink::Write(const char* bytes, std::size_t count)
     } else {
         heldAbove7F_ += above;
     }
+    // Room for all that may be held, once: growing by doubling would copy
+    // it again and again. Only the pages written to are touched.
+    if (held_.empty()) held_.reserve(kHeldBytes);
     held_.append(bytes, taken);
     if (heldAbove7F_ < kGuessBytes && held_.size() < kHeldBytes) return true;
     return Decide(false) && Pass(bytes + taken, count - taken);

@@ -88,4 +88,30 @@ TEST(ScanPaths, ValueKernelsAgreeWithThePlainOne)
     }
 }
 
+TEST(ScanPaths, AsciiRunEndsAgreeWithThePlainOne)
+{
+    // Runs of every length, ended by a byte above 0x7F or by the end itself,
+    // from a buffer exactly as long as the run is taken: reading past its
+    // end is what the sanitizer build would catch.
+    std::mt19937 rng(13);
+    for (ScanPath path : kVectorPaths) {
+        const ScanKernels* kernels = ScanKernelsFor(path);
+        if (kernels == nullptr) continue;
+        for (int round = 0; round < 3000; ++round) {
+            const std::size_t size = rng() % 200;
+            std::vector<unsigned char> bytes(size);
+            const unsigned density = rng() % 3 == 0 ? 0 : rng() % 20;
+            for (unsigned char& c : bytes) c = static_cast<unsigned char>(rng() % 100 < density ? 0x80 + rng() % 128 : rng() % 128);
+            const std::size_t from = size == 0 ? 0 : rng() % (size + 1);
+            const unsigned char* const begin = bytes.data() + from;
+            const unsigned char* const end = bytes.data() + size;
+            ASSERT_EQ(kernels->asciiRunEnd(begin, end) - begin, PlainScanKernels().asciiRunEnd(begin, end) - begin)
+                << ScanPathName(path) << " from " << from << " of " << size;
+            const unsigned char* expected = begin;
+            while (expected != end && *expected < 0x80) ++expected;
+            ASSERT_EQ(PlainScanKernels().asciiRunEnd(begin, end), expected);
+        }
+    }
+}
+
 } // namespace
