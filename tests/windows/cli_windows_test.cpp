@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
@@ -76,8 +77,22 @@ Running StartConverter(const std::vector<std::string>& args)
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-        ADD_FAILURE() << "cannot start " << VELVANE_CONVERT << ": " << SystemMessage(::GetLastError());
+    // Under a loaded Wine, starting a program fails once in a while with an
+    // internal error (as the window tests have seen too); a few tries tell
+    // that from a program that cannot start.
+    bool started = false;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                   &process) != 0;
+        if (!started) {
+            error = ::GetLastError();
+            std::printf("starting %s failed: %s\n", VELVANE_CONVERT, SystemMessage(error).c_str());
+            ::Sleep(500);
+        }
+    }
+    if (!started)
+        ADD_FAILURE() << "cannot start " << VELVANE_CONVERT << ": " << SystemMessage(error);
     else
         ::CloseHandle(process.hThread);
     ::CloseHandle(readEnd);
