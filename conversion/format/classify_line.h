@@ -72,7 +72,7 @@ struct FirstTwoBytes {
     bool second[256];
 };
 
-inline constexpr FirstTwoBytes kMayMeanSomething = [] {
+inline constexpr FirstTwoBytes kKeywordStarts = [] {
     using namespace line_head;
     FirstTwoBytes bytes{};
     for (const std::uint64_t keyword : {kFolderStart, kLinkStart, std::uint64_t{'-'}}) bytes.first[keyword & 0xFF] = true;

@@ -163,7 +163,7 @@ inline bool HotlistReader::Next(LineClass& line)
 // head. For the others, which are the head's first two bytes, the line is
 // ignored.
 inline constexpr FirstTwoBytes kWorthAHead = [] {
-    FirstTwoBytes bytes = kMayMeanSomething;
+    FirstTwoBytes bytes = kKeywordStarts;
     for (const unsigned char c : {'\r', '\0'}) bytes.first[c] = bytes.second[c] = true;
     return bytes;
 }();

@@ -496,8 +496,9 @@ private slots:
         }
     }
 
-    // A path past the old platform's 259 characters is accepted; its label
-    // runs past the client area and brings up a scroll bar instead.
+    // A path longer than the 259 characters that fit in Windows' MAX_PATH
+    // is accepted; its label runs past the client area and brings up a
+    // scroll bar instead.
     void longPathScrollsAndConverts()
     {
         std::string folder = dir_->Path();
