@@ -7,10 +7,12 @@
 // - A symbolic link as output stays a link, and the file it ends at is
 //   replaced, where the kernel would follow the link for this user and that
 //   file could be opened for writing.
-// - An open descriptor named as /dev/stdout, /dev/fd/N or /proc/PID/fd/N is
-//   written in place, and added to where it is a regular file, as the shell
-//   opened it; so is a writable file in a folder that takes no new file.
-// - The same-file rule sees a file under any name and through any link.
+// - Written in place as well: an open descriptor named as /dev/stdout,
+//   /dev/fd/N or /proc/PID/fd/N (added to where it is a regular file, as
+//   the shell opened it), and a writable file in a folder that takes no new
+//   file.
+// - The same-file rule sees a file under any name, through any link, and
+//   as standard output appending to it.
 // - The page is written into a file with no name (O_TMPFILE), given one
 //   only just before the rename, where the file system and /proc allow;
 //   else into a named one. The replaced file's owner, mode and access list
