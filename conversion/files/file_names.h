@@ -15,9 +15,11 @@ UnusablePath WhyUnusable(const std::string& path);
 // How one try at taking a temporary name went.
 enum class NameTry { Taken, InUse, Failed };
 
-// A fresh temporary name: ".velvane-" and six letters or digits, different
-// for each call and, by process, for each process. Short and of its own, so
-// that it fits in a folder wherever the output's name does.
+// A fresh temporary name: ".velvane-" and six letters or digits mixed from
+// the clock, a count of the calls and the process's number, so that two
+// calls, in one process or two, rarely draw the same; the tries below see
+// to the rest. Short and of its own, so that it fits in a folder wherever
+// the output's name does.
 std::string TemporaryName(std::uint64_t process);
 
 // Offers take fresh temporary names until it takes one or fails for another
