@@ -1,16 +1,17 @@
 #pragma once
 
 // What a conversion needs of the operating system. Each system has one back
-// end that implements this and PrepareProcess (posix/); the entry in
-// convert_hotlist.cpp holds the order of the steps and the same-file rule.
-// Failures carry the system's own words for them.
+// end that implements this and prepare_process.h: posix/ and windows/, with
+// what both share in file_names.h. The entry in convert_hotlist.cpp holds
+// the order of the steps and the same-file rule. Failures carry the
+// system's own words for them.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "byte_stream.h"
-#include "convert_hotlist.h"
+#include "file_operand.h"
 
 // Which file an open file is, as far as the same-file rule needs to know.
 // A file's number may take 128 bits (Windows' file ids); fileHigh is 0 where

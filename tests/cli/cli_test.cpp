@@ -207,8 +207,9 @@ TEST(CommandLine, PathsAreBytes)
 
 TEST(CommandLine, LargeFilesAsSmallOnes)
 {
-    // A file this large is read on a second thread: the page, the messages
-    // and the exit status are those of a small one.
+    // A file this large is read, and its page written, in many of the
+    // largest blocks: the page, the messages and the exit status are those
+    // of a small one.
     TempDir dir;
     std::string hotlist;
     std::string links;

@@ -26,7 +26,9 @@ std::string UrlLine(std::size_t length, char fill = 'a')
     return "\tURL=" + std::string(length - 5, fill);
 }
 
-TEST(LongLines, AroundTheOldPieceSize)
+// Lengths about 4 KiB, where a reader with a line buffer of that size would
+// cut a line in two, and twice past it.
+TEST(LongLines, AroundFourKibibytes)
 {
     for (std::size_t length : {4093u, 4094u, 4095u, 8200u}) {
         const std::string line = UrlLine(length);

@@ -496,9 +496,9 @@ private slots:
         }
     }
 
-    // A path past 259 characters, the most Windows' classic calls take, is
-    // accepted; its label runs past the client area and brings up a scroll
-    // bar instead.
+    // A path longer than the 259 characters that fit in Windows' MAX_PATH
+    // is accepted; its label runs past the client area and brings up a
+    // scroll bar instead.
     void longPathScrollsAndConverts()
     {
         std::string folder = dir_->Path();

@@ -1,9 +1,9 @@
 // The files of a conversion on a POSIX system: descriptors, links followed
 // by the rules the kernel applies, and the output replaced by rename of a
 // page that has no name until it is complete.
-#include <atomic>
+#include "posix_files.h"
+
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -13,13 +13,11 @@
 #include <unistd.h>
 
 #include "fd_streams.h"
-#include "file_system.h"
-#include "temporary_files.h"
+#include "file_names.h"
 
 namespace {
 
 constexpr int kMaxLinks = 40;
-constexpr int kMaxAttempts = 100;
 constexpr const char* kAclAttribute = "system.posix_acl_access";
 
 // A descriptor this code opened, closed when it goes out of scope.
@@ -65,8 +63,9 @@ FileIdentity IdentityOf(const struct stat& info)
 // A path that is bound to fail; errno tells why.
 bool Unusable(const std::string& path)
 {
-    if (!path.empty() && path.find('\0') == std::string::npos) return false;
-    errno = path.empty() ? ENOENT : EINVAL;
+    const UnusablePath why = WhyUnusable(path);
+    if (why == UnusablePath::No) return false;
+    errno = why == UnusablePath::Empty ? ENOENT : EINVAL;
     return true;
 }
 
@@ -140,24 +139,6 @@ bool NamesOpenDescriptor(const std::string& path, int& fd, bool& own)
     return true;
 }
 
-// Six letters or digits, different for each call and each process.
-std::string RandomSuffix()
-{
-    static std::atomic<std::uint64_t> counter{0};
-    std::uint64_t x = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                      (static_cast<std::uint64_t>(::getpid()) << 40) ^ counter.fetch_add(0x9E3779B97F4A7C15);
-    x ^= x >> 33;
-    x *= 0xFF51AFD7ED558CCDull;
-    x ^= x >> 33;
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string suffix(6, ' ');
-    for (char& c : suffix) {
-        c = kLetters[x % 62];
-        x /= 62;
-    }
-    return suffix;
-}
-
 // The mode a newly created file gets: 0666 less the umask. Read from the
 // kernel, since setting the umask to read it would race other threads.
 mode_t NewFileMode()
@@ -202,6 +183,13 @@ private:
     {
         error_ = errno;
         return false;
+    }
+    // After a failed try at a temporary name, which errno tells of.
+    NameTry Forget(const std::string& candidate)
+    {
+        error_ = errno;
+        ForgetTemporaryFile(folder_.Get(), candidate.c_str());
+        return error_ == EEXIST ? NameTry::InUse : NameTry::Failed;
     }
     bool CopyAttributes();
     bool CreateNameless();
@@ -343,8 +331,7 @@ bool PosixOutput::CreateNameless()
 
 bool PosixOutput::LinkIn()
 {
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        const std::string candidate = ".velvane-" + RandomSuffix();
+    return TakeTemporaryName(static_cast<std::uint64_t>(::getpid()), [this](const std::string& candidate) {
         RememberTemporaryFile(folder_.Get(), candidate.c_str());
         // By the descriptor where the kernel lets this process, else by its
         // name under /proc.
@@ -353,13 +340,10 @@ bool PosixOutput::LinkIn()
                                          AT_SYMLINK_FOLLOW) == 0)) {
             temporary_ = candidate;
             nameless_ = false;
-            return true;
+            return NameTry::Taken;
         }
-        error_ = errno;
-        ForgetTemporaryFile(folder_.Get(), candidate.c_str());
-        if (error_ != EEXIST) return false;
-    }
-    return false;
+        return Forget(candidate);
+    });
 }
 
 bool PosixOutput::Create()
@@ -367,9 +351,7 @@ bool PosixOutput::Create()
     if (inPlace_) return true;
     if (CreateNameless()) return true;
     // Else a named one, which only SIGKILL or a power cut can leave behind.
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        // A short name of its own, which fits wherever the output's does.
-        const std::string candidate = ".velvane-" + RandomSuffix();
+    const bool created = TakeTemporaryName(static_cast<std::uint64_t>(::getpid()), [this](const std::string& candidate) {
         // Remembered first, so that a signal at any moment after the file
         // exists still removes it.
         RememberTemporaryFile(folder_.Get(), candidate.c_str());
@@ -377,15 +359,12 @@ bool PosixOutput::Create()
         // owner, mode and access list.
         owned_ = Descriptor(
             ::openat(folder_.Get(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
-        if (owned_.IsOpen()) {
-            temporary_ = candidate;
-            fd_ = owned_.Get();
-            return true;
-        }
-        error_ = errno;
-        ForgetTemporaryFile(folder_.Get(), candidate.c_str());
-        if (error_ != EEXIST) break;
-    }
+        if (!owned_.IsOpen()) return Forget(candidate);
+        temporary_ = candidate;
+        fd_ = owned_.Get();
+        return NameTry::Taken;
+    });
+    if (created) return true;
     // A folder that takes no new file still lets a writable file be
     // rewritten in place. Any other failure leaves the output untouched.
     if (error_ != EACCES || !existing_.IsOpen()) return false;

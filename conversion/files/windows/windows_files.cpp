@@ -1,18 +1,14 @@
 // The files of a conversion on Windows: handles opened by UTF-16 names, the
 // output replaced by a move over it, the same file known by its volume and
 // file id, and a temporary file that goes however the process ends.
+#include "windows_files.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <io.h>
-#include <cstdio>
-#include <mutex>
-#include <string>
-#include <vector>
 
-#include "file_system.h"
+#include "file_names.h"
 #include "wide_text.h"
 
 namespace {
@@ -52,33 +48,6 @@ private:
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The temporary files being written, for the console's control handler,
-// which runs on a thread of its own. The lock also keeps a file from being
-// removed while it is moved over its output.
-std::mutex temporaryLock;
-std::vector<std::wstring> temporaryFiles;
-
-// Removes the temporary files, then ends the process at once with the status
-// of a process ended by Ctrl-C, as Windows' own handler would (Wine's ends
-// it with 0). The temporary file still open goes as its handle is closed.
-BOOL WINAPI RemoveTemporaryFilesOnControl(DWORD)
-{
-    std::lock_guard lock(temporaryLock);
-    for (const std::wstring& path : temporaryFiles) ::DeleteFileW(path.c_str());
-    temporaryFiles.clear();
-    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-    return TRUE;
-}
-
-void ForgetTemporaryFile(const std::wstring& path)
-{
-    for (auto it = temporaryFiles.begin(); it != temporaryFiles.end(); ++it)
-        if (*it == path) {
-            temporaryFiles.erase(it);
-            return;
-        }
-}
-
 FileIdentity IdentityOf(HANDLE handle)
 {
     BY_HANDLE_FILE_INFORMATION info;
@@ -100,15 +69,10 @@ FileIdentity IdentityOf(HANDLE handle)
 // surrogates too: other bytes name no file, rather than one like it.
 bool ToWide(const std::string& path, std::wstring& wide, std::string& reason)
 {
-    if (!WideFromUtf8Exactly(path, wide) || wide.find(L'\0') != std::wstring::npos) {
-        reason = SystemMessage(ERROR_INVALID_NAME);
-        return false;
-    }
-    if (path.empty()) {
-        reason = SystemMessage(ERROR_PATH_NOT_FOUND);
-        return false;
-    }
-    return true;
+    const UnusablePath why = WhyUnusable(path);
+    if (why == UnusablePath::No && WideFromUtf8Exactly(path, wide)) return true;
+    reason = SystemMessage(why == UnusablePath::Empty ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME);
+    return false;
 }
 
 std::optional<std::uint64_t> SizeOf(HANDLE handle)
@@ -234,30 +198,27 @@ public:
 
     bool Create() override
     {
-        // The temporary name is short and of its own, so that an OUTPUT name
-        // as long as a name can be still leaves room for it.
         const std::wstring folder = FolderOf(target_);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::wstring temporary = folder + L".velvane-" + RandomSuffix();
-            std::lock_guard lock(temporaryLock);
+        return TakeTemporaryName(::GetCurrentProcessId(), [&](const std::string& name) {
+            std::wstring temporary = folder + std::wstring(name.begin(), name.end()); // ASCII alone
+            std::lock_guard lock(TemporaryFilesLock());
             // Shared for deletion, so that the control handler can remove it
             // while it is open.
             file_ = Handle(::CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
                                          CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
             if (file_.IsOpen()) {
                 temporary_ = std::move(temporary);
-                temporaryFiles.push_back(temporary_);
+                RememberTemporaryFile(temporary_);
                 // Deleted as its handle closes, however the process ends
                 // (TerminateProcess, taskkill /f), until Commit clears it.
                 // Where the file system will not, the control handler and
                 // Discard still remove it.
                 markedForDeletion_ = MarkForDeletion(true);
-                return true;
+                return NameTry::Taken;
             }
             error_ = ::GetLastError();
-            if (error_ != ERROR_FILE_EXISTS && error_ != ERROR_ALREADY_EXISTS) return false;
-        }
-        return false;
+            return error_ == ERROR_FILE_EXISTS || error_ == ERROR_ALREADY_EXISTS ? NameTry::InUse : NameTry::Failed;
+        });
     }
 
     bool Write(const char* bytes, std::size_t count) override { return WriteAll(file_.Get(), bytes, count, error_); }
@@ -277,7 +238,7 @@ public:
             return false;
         }
         // From here to the move, a process ended by force leaves the file.
-        std::lock_guard lock(temporaryLock);
+        std::lock_guard lock(TemporaryFilesLock());
         if ((markedForDeletion_ && !MarkForDeletion(false)) || !file_.Close()) {
             error_ = ::GetLastError();
             return false;
@@ -296,7 +257,7 @@ public:
     {
         file_.Close();
         if (temporary_.empty()) return;
-        std::lock_guard lock(temporaryLock);
+        std::lock_guard lock(TemporaryFilesLock());
         ::DeleteFileW(temporary_.c_str());
         ForgetTemporaryFile(temporary_);
         temporary_.clear();
@@ -323,23 +284,6 @@ private:
         FILE_DISPOSITION_INFO disposition{};
         disposition.DeleteFile = deleted ? TRUE : FALSE;
         return ::SetFileInformationByHandle(file_.Get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
-    }
-
-    static std::wstring RandomSuffix()
-    {
-        static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        static std::uint64_t counter = 0;
-        LARGE_INTEGER now;
-        ::QueryPerformanceCounter(&now);
-        std::uint64_t x = static_cast<std::uint64_t>(now.QuadPart) ^
-                          static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40 ^
-                          (counter += 0x9E3779B97F4A7C15ull);
-        x ^= x >> 33;
-        x *= 0xFF51AFD7ED558CCDull;
-        x ^= x >> 33;
-        std::wstring suffix;
-        for (int i = 0; i < 6; ++i, x /= 62) suffix += kLetters[x % 62];
-        return suffix;
     }
 
     std::wstring target_;
@@ -433,17 +377,4 @@ std::unique_ptr<OutputFile> FindOutput(const FileOperand& operand, std::string& 
         return nullptr;
     }
     return std::make_unique<ReplacedOutput>(std::move(path), IdentityOf(existing.Get()), info.dwFileAttributes);
-}
-
-void PrepareProcess()
-{
-    // The page's bytes pass unchanged through the standard streams, which
-    // the C runtime would otherwise write in text mode (LF as CR LF).
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-    // No message box for a drive without a disk; the call fails instead.
-    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    // Ctrl-C, Ctrl-Break and closing the console remove the temporary file.
-    ::SetConsoleCtrlHandler(RemoveTemporaryFilesOnControl, TRUE);
 }

@@ -1,4 +1,7 @@
-#include "temporary_files.h"
+// What a conversion on a POSIX system keeps for the whole process: the
+// temporary files that a signal must remove, the signals' handler, and the
+// standard descriptors found closed at the start.
+#include "posix_files.h"
 
 #include <atomic>
 #include <cerrno>
@@ -8,8 +11,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
-
-#include "convert_hotlist.h"
 
 namespace {
 
@@ -32,6 +33,14 @@ constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE,
                                   SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
 
 std::atomic<bool> closedAtStart[3];
+
+// Removes every remembered file. Safe inside a signal handler.
+void RemoveTemporaryFiles() noexcept
+{
+    for (Slot& slot : slots) {
+        if (slot.state.load() == Held) ::unlinkat(slot.folder, slot.name, 0);
+    }
+}
 
 // Runs with the other ending signals blocked on this thread. The signal is
 // then raised again with its default action, and ends the program once
@@ -74,13 +83,6 @@ void ForgetTemporaryFile(int folder, const char* name)
             slot.state.store(Free);
             return;
         }
-    }
-}
-
-void RemoveTemporaryFiles() noexcept
-{
-    for (Slot& slot : slots) {
-        if (slot.state.load() == Held) ::unlinkat(slot.folder, slot.name, 0);
     }
 }
 
