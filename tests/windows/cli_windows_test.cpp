@@ -50,6 +50,7 @@ HANDLE Inheritable(const std::wstring& path, DWORD access, DWORD disposition)
 struct Running {
     HANDLE process = nullptr;
     HANDLE input = nullptr;
+    HANDLE unread = nullptr; // the pipe's read end, to see what the converter has not taken yet
     std::string outPath;
     std::string errPath;
 };
@@ -95,10 +96,12 @@ Running StartConverter(const std::vector<std::string>& args)
         ADD_FAILURE() << "cannot start " << VELVANE_CONVERT << ": " << SystemMessage(error);
     else
         ::CloseHandle(process.hThread);
+    HANDLE unread = nullptr;
+    ::DuplicateHandle(::GetCurrentProcess(), readEnd, ::GetCurrentProcess(), &unread, 0, FALSE, DUPLICATE_SAME_ACCESS);
     ::CloseHandle(readEnd);
     ::CloseHandle(out);
     ::CloseHandle(err);
-    return {process.hProcess, writeEnd, streams.File("stdout"), streams.File("stderr")};
+    return {process.hProcess, writeEnd, unread, streams.File("stdout"), streams.File("stderr")};
 }
 
 // Waits for the converter to end, its input closed.
@@ -107,6 +110,7 @@ Outcome FinishConverter(Running& running)
     Outcome outcome;
     outcome.status = ~0u;
     if (running.input != nullptr) ::CloseHandle(running.input);
+    if (running.unread != nullptr) ::CloseHandle(running.unread);
     if (running.process != nullptr) {
         ::WaitForSingleObject(running.process, INFINITE);
         ::GetExitCodeProcess(running.process, &outcome.status);
@@ -438,16 +442,18 @@ TEST(Output, ConversionEndedByForceLeavesNothing)
     std::uniform_int_distribution<std::size_t> amount(0, hotlist.size());
     for (int round = 0; round < 8; ++round) {
         WriteFile(dir.File("out.html"), "old page");
-        const std::size_t given = round == 0 ? 0 : amount(random);
+        // At least a byte: once the converter has taken every byte given,
+        // it is reading, so its temporary file is made and marked to go.
+        // Made and marked are two calls; a kill between them is not what
+        // this test can reach on purpose.
+        const std::size_t given = round == 0 ? 1 : std::max<std::size_t>(1, amount(random));
         Running running = StartConverter({"-", dir.File("out.html")});
         ASSERT_NE(running.process, nullptr);
-        // A pipe's write returns once the reader has taken all but what the
-        // pipe holds; the temporary file shows that the page is under way.
         DWORD written = 0;
-        if (given > 0) {
-            ASSERT_TRUE(::WriteFile(running.input, hotlist.data(), static_cast<DWORD>(given), &written, nullptr));
-        }
-        while (FolderEntries(dir.Path()).size() < 2 && ::WaitForSingleObject(running.process, 0) == WAIT_TIMEOUT)
+        ASSERT_TRUE(::WriteFile(running.input, hotlist.data(), static_cast<DWORD>(given), &written, nullptr));
+        DWORD unread = 1;
+        while (::PeekNamedPipe(running.unread, nullptr, 0, nullptr, &unread, nullptr) && unread > 0 &&
+               ::WaitForSingleObject(running.process, 0) == WAIT_TIMEOUT)
             ::Sleep(2);
         EXPECT_EQ(FolderEntries(dir.Path()).size(), 2u) << "given " << given << ": no temporary file appeared";
         ::TerminateProcess(running.process, 9);
