@@ -35,9 +35,3 @@ inline constexpr std::size_t kMaxGrowth = 6;
     std::memcpy(out, written.bytes, sizeof written.bytes);
     return out + written.size;
 }
-
-// Whether the page writes c as something else.
-inline bool IsEscaped(char c)
-{
-    return kWrittenAs[static_cast<unsigned char>(c)].size != 1;
-}
