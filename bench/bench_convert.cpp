@@ -6,6 +6,8 @@
 //     rename, fsync the folder);
 //   - into a file: `velvane-convert IN - > OUT` against the plain floor
 //     (read IN, write the page's bytes in place).
+// After each curve, the conversion alone in memory, beside the least that a
+// conversion a line at a time costs (velvane-bench-convert --in-memory).
 // Then the peak memory of velvane-convert on 1 MB and 220 MB, and a sparse
 // input past 2 GiB. Every command is started by velvane-bench-run, a small
 // static parent, so that the peak memory reported is the command's own.
@@ -341,6 +343,10 @@ Worst Curve(const std::string& converter, const std::string& floors, const std::
     std::printf("converter's own time on %s: %.1f ns per line, %.1f bytes per line (user time, into a file)\n",
                 SizeName(kLargeBytes).c_str(), largeInPlace.User() * 1e9 / static_cast<double>(lines),
                 static_cast<double>(FileSize(hotlist.large)) / static_cast<double>(lines));
+    // The same in memory, beside the least that any conversion a line at a
+    // time costs: what is left between the two is the conversion's own.
+    std::printf("in memory, on the 30 MB cut:\n%s",
+                Output({benchDir + "/velvane-bench-convert", "--in-memory", hotlist.cutPrefix + "30000000.hotlist"}).c_str());
     return worst;
 }
 

@@ -1,15 +1,21 @@
 // velvane-bench-convert --in-memory FILE [PATH]: the conversion alone, from
 // memory to memory, without a system call, on the scan path PATH (plain,
 // SSE2 or AVX2) or the one the processor chose: the best of many rounds, and
-// its time per line. With --path it prints the name of the path the
-// processor chose, and converts nothing.
+// its time per line. Then, on the same path, the least that any conversion
+// of a line at a time costs: listing the line feeds as the converter lists
+// them and looking at each line's first two bytes, with nothing converted.
+// With --path it prints the name of the path the processor chose, and
+// converts nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "block_size.h"
 #include "convert_streams.h"
+#include "hotlist_reader.h"
 #include "memory_streams.h"
 #include "scan_kernels.h"
 
@@ -25,6 +31,44 @@ public:
     std::size_t bytes = 0;
 };
 
+// The best of many rounds of run, in seconds.
+template <typename Run>
+double Best(Run run, int& rounds)
+{
+    double best = 1e9;
+    rounds = 0;
+    for (double spent = 0; rounds < 5 || (spent < 2 && rounds < 1000); ++rounds) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!run()) return 0;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = std::min(best, seconds);
+        spent += seconds;
+    }
+    return best;
+}
+
+// Lists the line feeds of input a window at a time, as the reader does, and
+// looks at the first two bytes of each line; returns how many lines those
+// bytes would send on to be read, so that the work cannot be left out.
+std::size_t ListLines(const ScanKernels& kernels, const std::string& input, std::uint32_t* feeds)
+{
+    constexpr std::size_t kWindow = 4096;
+    const char* const base = input.data();
+    const std::size_t size = input.size() - kInputBlockPadding;
+    std::size_t worth = 0;
+    std::size_t start = 0;
+    for (std::size_t from = 0; from < size; from += kWindow) {
+        const std::size_t count = kernels.findLineFeeds(base, from, std::min(size, from + kWindow), feeds);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto first = static_cast<unsigned char>(base[start]);
+            const auto second = static_cast<unsigned char>(base[start + 1]);
+            worth += kWorthAHead.first[first] || kWorthAHead.second[second];
+            start = feeds[i] + 1;
+        }
+    }
+    return worth;
+}
+
 int InMemory(const char* path)
 {
     std::string input;
@@ -34,20 +78,34 @@ int InMemory(const char* path)
         while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) input.append(chunk, n);
         std::fclose(file);
     }
-    const auto lines = std::count(input.begin(), input.end(), '\n') + 1;
-    double best = 1e9;
+    const auto lines = static_cast<double>(std::count(input.begin(), input.end(), '\n') + 1);
     int rounds = 0;
-    for (double spent = 0; rounds < 5 || (spent < 2 && rounds < 1000); ++rounds) {
-        MemorySource source(input);
-        CountingSink sink;
-        const auto start = std::chrono::steady_clock::now();
-        if (ConvertStreams(source, sink) != ConvertResult::Ok) return 1;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, seconds);
-        spent += seconds;
-    }
-    std::printf("%s: %ld lines, best of %d rounds %.6f s, %.2f ns per line\n", ScanPathName(ActiveScanKernels().path),
-                static_cast<long>(lines), rounds, best, best * 1e9 / static_cast<double>(lines));
+    const double best = Best(
+        [&] {
+            MemorySource source(input);
+            CountingSink sink;
+            return ConvertStreams(source, sink) == ConvertResult::Ok;
+        },
+        rounds);
+    if (best == 0) return 1;
+    const ScanKernels& kernels = ActiveScanKernels();
+    std::printf("%s: %ld lines, best of %d rounds %.6f s, %.2f ns per line\n", ScanPathName(kernels.path),
+                static_cast<long>(lines), rounds, best, best * 1e9 / lines);
+
+    // The kernels may read past the end of what they list, as into a
+    // block's padding.
+    input.append(kInputBlockPadding, '\0');
+    std::vector<std::uint32_t> feeds(4096 + kLineFeedSlack);
+    std::size_t worth = 0;
+    const double listing = Best(
+        [&] {
+            worth += ListLines(kernels, input, feeds.data());
+            return true;
+        },
+        rounds);
+    std::printf("%s: listing the line feeds and looking at each line's first two bytes alone: %.2f ns per line "
+                "(%.0f %% of the conversion; %zu lines worth a look)\n",
+                ScanPathName(kernels.path), listing * 1e9 / lines, 100 * listing / best, worth / static_cast<std::size_t>(rounds));
     return 0;
 }
 
