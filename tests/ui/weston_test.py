@@ -20,7 +20,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "win32"))
-from wine_session import start_xvfb  # noqa: E402
+from wine_session import accepts_connections, start_xvfb  # noqa: E402
 
 # Bounds on the waits, far above what a healthy run needs.
 WAIT_SECONDS = 60
@@ -82,7 +82,7 @@ def main(program, suite):
                               stdout=log, stderr=subprocess.STDOUT)
     failures = 0
     try:
-        if not wait_for(lambda: os.path.exists(os.path.join(runtime, SOCKET)), weston):
+        if not wait_for(lambda: accepts_connections(os.path.join(runtime, SOCKET)), weston):
             print("not ok - weston listens on %s; status %s" % (SOCKET, weston.poll()))
             return 1
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}

@@ -4,6 +4,7 @@ what a run left behind."""
 import os
 import re
 import shutil
+import socket
 import subprocess
 import threading
 import time
@@ -38,6 +39,20 @@ def unescape(text):
     return re.sub(r"\\(x[0-9a-fA-F]{1,4}|.)", one, text)
 
 
+def accepts_connections(path):
+    """True once a server listens on the Unix socket at path. The socket's
+    file appears when it is bound, a moment before the server listens: a
+    client that connects in between is refused."""
+    probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        probe.connect(path)
+        return True
+    except OSError:
+        return False
+    finally:
+        probe.close()
+
+
 def start_xvfb():
     """A private X server on the first free display from a number of this
     process's own; Xvfb's -displayfd can hand two servers started at once the
@@ -51,7 +66,7 @@ def start_xvfb():
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline and server.poll() is None:
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            if accepts_connections(f"/tmp/.X11-unix/X{number}"):
                 return server, str(number)
             time.sleep(0.05)
         if server.poll() is None:
