@@ -47,12 +47,14 @@ double Best(Run run, int& rounds)
     return best;
 }
 
+// The stretch whose line feeds are listed at a time, as the reader lists them.
+constexpr std::size_t kWindow = 4096;
+
 // Lists the line feeds of input a window at a time, as the reader does, and
 // looks at the first two bytes of each line; returns how many lines those
 // bytes would send on to be read, so that the work cannot be left out.
 std::size_t ListLines(const ScanKernels& kernels, const std::string& input, std::uint32_t* feeds)
 {
-    constexpr std::size_t kWindow = 4096;
     const char* const base = input.data();
     const std::size_t size = input.size() - kInputBlockPadding;
     std::size_t worth = 0;
@@ -95,7 +97,7 @@ int InMemory(const char* path)
     // The kernels may read past the end of what they list, as into a
     // block's padding.
     input.append(kInputBlockPadding, '\0');
-    std::vector<std::uint32_t> feeds(4096 + kLineFeedSlack);
+    std::vector<std::uint32_t> feeds(kWindow + kLineFeedSlack);
     std::size_t worth = 0;
     const double listing = Best(
         [&] {
