@@ -47,9 +47,6 @@ double Best(Run run, int& rounds)
     return best;
 }
 
-// The stretch whose line feeds are listed at a time, as the reader lists them.
-constexpr std::size_t kWindow = 4096;
-
 // Lists the line feeds of input a window at a time, as the reader does, and
 // looks at the first two bytes of each line; returns how many lines those
 // bytes would send on to be read, so that the work cannot be left out.
@@ -59,8 +56,8 @@ std::size_t ListLines(const ScanKernels& kernels, const std::string& input, std:
     const std::size_t size = input.size() - kInputBlockPadding;
     std::size_t worth = 0;
     std::size_t start = 0;
-    for (std::size_t from = 0; from < size; from += kWindow) {
-        const std::size_t count = kernels.findLineFeeds(base, from, std::min(size, from + kWindow), feeds);
+    for (std::size_t from = 0; from < size; from += HotlistReader::kWindow) {
+        const std::size_t count = kernels.findLineFeeds(base, from, std::min(size, from + HotlistReader::kWindow), feeds);
         for (std::size_t i = 0; i < count; ++i) {
             const auto first = static_cast<unsigned char>(base[start]);
             const auto second = static_cast<unsigned char>(base[start + 1]);
@@ -97,7 +94,7 @@ int InMemory(const char* path)
     // The kernels may read past the end of what they list, as into a
     // block's padding.
     input.append(kInputBlockPadding, '\0');
-    std::vector<std::uint32_t> feeds(kWindow + kLineFeedSlack);
+    std::vector<std::uint32_t> feeds(HotlistReader::kWindow + kLineFeedSlack);
     std::size_t worth = 0;
     const double listing = Best(
         [&] {

@@ -22,6 +22,7 @@ const char* const kWords[] = {"news", "weather", "recipes", "travel", "music", "
                               "science", "photos", "maps", "docs", "Übersicht", "forum", "shop", "wiki"};
 constexpr std::uint32_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
 
+// A generated file, written through a large buffer; a failure throws.
 class Output {
 public:
     explicit Output(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb"))
@@ -95,25 +96,15 @@ std::uint64_t GenerateShortLineHotlist(const std::string& path, std::uint64_t ta
 
 std::uint64_t GenerateHotlist(const std::string& path, std::uint64_t targetBytes, std::uint32_t seed)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) throw std::runtime_error("cannot create " + path);
-    static char buffer[1 << 20];
-    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
-
+    Output out(path);
     Random random(seed);
-    std::uint64_t written = 0;
     std::uint64_t id = 0;
     std::uint64_t links = 0;
     int depth = 0;
-    auto put = [&](const char* format, auto... args) {
-        const int n = std::fprintf(file, format, args...);
-        if (n < 0) throw std::runtime_error("cannot write " + path);
-        written += static_cast<std::uint64_t>(n);
-    };
 
     // Free text before the first record, which the converter skips.
-    put("%s", "Bookmarks kept since 2004\r\nSorted by hand, now and then\r\n\r\n");
-    while (written < targetBytes) {
+    out.Put("%s", "Bookmarks kept since 2004\r\nSorted by hand, now and then\r\n\r\n");
+    while (out.written < targetBytes) {
         const std::uint32_t roll = random.Next(100);
         if (roll < 2 && depth < 6) {
             ++depth;
@@ -121,11 +112,11 @@ std::uint64_t GenerateHotlist(const std::string& path, std::uint64_t targetBytes
             const char* first = kWords[random.Next(kWordCount)];
             const char* second = kWords[random.Next(kWordCount)];
             const std::uint32_t created = 1600000000u + random.Next(100000000);
-            put("#FOLDER\r\n\tID=%llu\r\n\tNAME=%s & %s\r\n\tCREATED=%u\r\n\tORDER=%u\r\n\r\n",
-                static_cast<unsigned long long>(id), first, second, created, random.Next(100));
+            out.Put("#FOLDER\r\n\tID=%llu\r\n\tNAME=%s & %s\r\n\tCREATED=%u\r\n\tORDER=%u\r\n\r\n",
+                    static_cast<unsigned long long>(id), first, second, created, random.Next(100));
         } else if (roll < 4 && depth > 0) {
             --depth;
-            put("%s", "-\r\n\r\n");
+            out.Put("%s", "-\r\n\r\n");
         } else {
             ++links;
             ++id;
@@ -134,14 +125,14 @@ std::uint64_t GenerateHotlist(const std::string& path, std::uint64_t targetBytes
             const std::uint32_t section = random.Next(1000);
             const std::uint32_t created = 1600000000u + random.Next(100000000);
             const std::uint32_t changed = 1700000000u + random.Next(10000000);
-            put("#URL\r\n\tID=%llu\r\n\tNAME=%s <%llu> \"page\"\r\n"
-                "\tURL=https://www.%s.example.com/section/%u/article?id=%llu&ref=hotlist\r\n"
-                "\tCREATED=%u\r\n\tCHANGED=%u\r\n\tREMARK=Notes on %s, kept for later\r\n\r\n",
-                static_cast<unsigned long long>(id), word, static_cast<unsigned long long>(links), host, section,
-                static_cast<unsigned long long>(id), created, changed, word);
+            out.Put("#URL\r\n\tID=%llu\r\n\tNAME=%s <%llu> \"page\"\r\n"
+                    "\tURL=https://www.%s.example.com/section/%u/article?id=%llu&ref=hotlist\r\n"
+                    "\tCREATED=%u\r\n\tCHANGED=%u\r\n\tREMARK=Notes on %s, kept for later\r\n\r\n",
+                    static_cast<unsigned long long>(id), word, static_cast<unsigned long long>(links), host, section,
+                    static_cast<unsigned long long>(id), created, changed, word);
         }
     }
-    while (depth-- > 0) put("%s", "-\r\n");
-    if (std::fclose(file) != 0) throw std::runtime_error("cannot write " + path);
+    while (depth-- > 0) out.Put("%s", "-\r\n");
+    out.Close();
     return links;
 }

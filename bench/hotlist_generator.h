@@ -15,4 +15,4 @@ std::uint64_t GenerateHotlist(const std::string& path, std::uint64_t targetBytes
 // & < > or ". Every 200th link also has a long remark (2 to 34 KB) that the
 // converter passes over. Deterministic for a given seed; returns the number
 // of link records written.
-std::uint64_t GenerateShortLineHotlist(const std::string& path, std::uint64_t targetBytes, std::uint32_t seed = 2);
+std::uint64_t GenerateShortLineHotlist(const std::string& path, std::uint64_t targetBytes, std::uint32_t seed = 1);

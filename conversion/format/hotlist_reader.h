@@ -28,6 +28,10 @@
 // refills until its line feed or the input's end.
 class HotlistReader {
 public:
+    // The stretch of the buffer whose line feeds are listed at a time: small
+    // enough for the list and the text to stay in the nearest cache.
+    static constexpr std::size_t kWindow = 4096;
+
     // progress, if set, hears of every block read and may cancel.
     HotlistReader(ByteSource& source, const ConvertProgress& progress);
     HotlistReader(const HotlistReader&) = delete;
@@ -53,10 +57,6 @@ public:
     const FieldValue& Url() const { return url_; }
 
 private:
-    // The stretch of the buffer whose line feeds are listed at a time: small
-    // enough for the list and the text to stay in the nearest cache.
-    static constexpr std::size_t kWindow = 4096;
-
     // A line whole in the buffer, up to its line feed, whose head is worth
     // gathering.
     LineClass WholeLine(const char* line, const char* lineFeed);

@@ -8,8 +8,9 @@
 
 // The passes of the conversion over the bytes themselves: listing a
 // stretch's line feeds, taking a field's value into the form the page
-// writes, and finding where a run of ASCII ends. One set of kernels per instruction set, each giving exactly the
-// same results; the widest one the processor runs is chosen once.
+// writes, and finding where a run of ASCII ends. One set of kernels per
+// instruction set, each giving exactly the same results; the widest one the
+// processor runs is chosen once.
 enum class ScanPath {
     Plain, // a byte at a time: any processor, and WebAssembly
     Sse2,  // sixteen bytes at a time: every x86-64
