@@ -15,6 +15,7 @@
 
 #include "convert_hotlist.h"
 #include "convert_streams.h"
+#include "long_paths.h"
 #include "memory_streams.h"
 #include "temp_dir.h"
 #include "wide_text.h"
@@ -316,6 +317,64 @@ TEST(Output, TheLongestNameIsReplacedWhole)
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(ReadFile(dir.File(name)), PageOf(kHotlist));
     EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"in.adr", name}));
+}
+
+// Paths past the old limit of 260 characters: given to the system in the
+// \\?\ form, so that they work whether or not Windows has long paths turned on.
+TEST(Names, LongPathsTakeTheSystemsOwnForm)
+{
+    const std::wstring deep = L"C:\\" + std::wstring(120, L'a') + L"\\" + std::wstring(120, L'b') + L"\\page.html";
+    const struct {
+        std::wstring given, form;
+    } rows[] = {
+        {L"C:\\short\\page.html", L"C:\\short\\page.html"},
+        {L"NUL", L"NUL"},
+        {deep, L"\\\\?\\" + deep},
+        {L"C:/" + std::wstring(120, L'a') + L"/./x/../" + std::wstring(120, L'b') + L"/page.html", L"\\\\?\\" + deep},
+        {L"\\\\server\\share\\" + std::wstring(250, L'c'), L"\\\\?\\UNC\\server\\share\\" + std::wstring(250, L'c')},
+        {L"\\\\?\\C:\\" + std::wstring(300, L'd'), L"\\\\?\\C:\\" + std::wstring(300, L'd')},
+    };
+    for (const auto& row : rows) EXPECT_EQ(Utf8FromWide(SystemPathForm(row.given)), Utf8FromWide(row.form));
+}
+
+// A page in a folder whose path is about 300 characters long, made long on
+// purpose whatever the test's own folder: replaced whole, nothing left.
+// The names in a folder, by the system's own calls: the C++ library's
+// listing cannot open a folder past the old limit.
+std::vector<std::string> LongFolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW((SystemPathForm(WideFromUtf8(folder)) + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return {"(cannot list " + folder + ")"};
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(Utf8FromWide(name));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Output, InAFolderPastTheOldLimit)
+{
+    const auto inSystemForm = [](const std::string& path) { return Utf8FromWide(SystemPathForm(WideFromUtf8(path))); };
+    TempDir dir;
+    WriteFile(dir.File("in.adr"), kHotlist);
+    std::string folder = dir.Path();
+    while (folder.size() < 290) {
+        folder += "\\" + std::string(40, 'f');
+        ASSERT_TRUE(::CreateDirectoryW(WideFromUtf8(inSystemForm(folder)).c_str(), nullptr)) << folder;
+    }
+    const std::string output = folder + "\\page.html";
+    for (const char* old : {"", "old page"}) {
+        if (*old != 0) WriteFile(inSystemForm(output), old);
+        const Outcome outcome = RunConverter({dir.File("in.adr"), output});
+        EXPECT_EQ(outcome.status, 0u);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(ReadFile(inSystemForm(output)), PageOf(kHotlist));
+        EXPECT_EQ(LongFolderEntries(folder), (std::vector<std::string>{"page.html"}));
+    }
 }
 
 TEST(Output, DevicesAreWrittenInPlace)

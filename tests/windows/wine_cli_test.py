@@ -23,7 +23,11 @@ del sys.argv[1:7]
 
 
 def wine(*args, **kwargs):
-    return subprocess.run([WINE_RUN, *args], capture_output=True, timeout=300, **kwargs)
+    run = subprocess.run([WINE_RUN, *args], capture_output=True, timeout=300, **kwargs)
+    # Wine may end a crashed program with 0: its report tells.
+    if b"wine: Unhandled " in run.stderr:
+        raise AssertionError(f"{os.path.basename(args[0])} crashed:\n{run.stderr.decode('utf-8', 'replace')}")
+    return run
 
 
 class Folder(unittest.TestCase):

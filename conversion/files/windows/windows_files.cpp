@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "file_names.h"
+#include "long_paths.h"
 #include "wide_text.h"
 
 namespace {
@@ -70,7 +71,10 @@ FileIdentity IdentityOf(HANDLE handle)
 bool ToWide(const std::string& path, std::wstring& wide, std::string& reason)
 {
     const UnusablePath why = WhyUnusable(path);
-    if (why == UnusablePath::No && WideFromUtf8Exactly(path, wide)) return true;
+    if (why == UnusablePath::No && WideFromUtf8Exactly(path, wide)) {
+        wide = SystemPathForm(wide);
+        return true;
+    }
     reason = SystemMessage(why == UnusablePath::Empty ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME);
     return false;
 }

@@ -37,11 +37,14 @@ def main():
     os.mkfifo(fifo)
     os.mkfifo(fifo + "2")
     session = WineSession(run_dir)
+    # The run's folder as a drive of its own, so that the paths the cases
+    # make are as long as they mean them to be, wherever the build is.
+    drive = session.map_drive(run_dir)
     ok = False
     try:
         before = session.snapshot()
-        status, _ = session.run(DRIVER, *PROGRAM, windows_path(work), windows_path(fifo), *CASES,
-                                timeout=840, echo=True)
+        status, _ = session.run(DRIVER, *PROGRAM, drive + "\\work", drive + "\\slow.fifo", *CASES,
+                                timeout=600, echo=True)
         session.settle()
         kept = session.changes(before)
         for line in kept:

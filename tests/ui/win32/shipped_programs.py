@@ -49,7 +49,8 @@ def window_problems(session, driver, exe, run_dir):
     fifo = os.path.join(run_dir, "window.fifo")  # the driver's argument; this case reads no FIFO
     if not os.path.exists(fifo):
         os.mkfifo(fifo)
-    status, output = session.run(driver, exe, windows_path(work), windows_path(fifo), WINDOW_CASE)
+    drive = session.map_drive(run_dir)
+    status, output = session.run(driver, exe, drive + "\\window-work", drive + "\\window.fifo", WINDOW_CASE)
     session.settle()
     # A case name that matched nothing would pass without running.
     if status != 0 or not re.search(rf"^ok\s+{WINDOW_CASE}$", output, re.M):

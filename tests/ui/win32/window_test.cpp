@@ -12,8 +12,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "page_text.h"
 #include "window_probe.h"
 #include "window_scenarios.h"
 
@@ -103,6 +105,16 @@ public:
     }
     HWND InputLabel() const { return inputLabel_; }
     HWND OutputLabel() const { return outputLabel_; }
+    // Both files chosen through their dialogs, each label then showing its path.
+    void Choose(const std::wstring& input, const std::wstring& output) const
+    {
+        Click(Button(L"Input File"));
+        CHECK(AnswerFileDialog(input));
+        CHECK(AwaitText(inputLabel_, input, "the input's label"));
+        Click(Button(L"Output File"));
+        CHECK(AnswerFileDialog(output));
+        CHECK(AwaitText(outputLabel_, output, "the output's label"));
+    }
     void Click(HWND button) const { ::Click(button); }
     // A key pressed on the control with the focus, once the window has it
     // again after a dialog closed.
@@ -329,12 +341,7 @@ void LabelsShowThePathAsItIs()
     if (window.Form() == nullptr) return;
     RECT before;
     GetWindowRect(window.Form(), &before);
-    window.Click(window.Button(L"Input File"));
-    CHECK(window.AnswerFileDialog(ampersand));
-    CHECK(AwaitText(window.InputLabel(), ampersand, "the input's label"));
-    window.Click(window.Button(L"Output File"));
-    CHECK(window.AnswerFileDialog(longName));
-    CHECK(AwaitText(window.OutputLabel(), longName, "the output's label"));
+    window.Choose(ampersand, longName);
     RECT client;
     GetClientRect(window.Form(), &client);
     CHECK(ClientPlace(window.OutputLabel()).right > client.right);
@@ -342,6 +349,45 @@ void LabelsShowThePathAsItIs()
     RECT after;
     GetWindowRect(window.Form(), &after);
     CHECK_EQ(after.right - after.left, before.right - before.left);
+}
+
+// A path of exactly length characters ending in name, in folders made for
+// it inside work: long on purpose, whatever the work folder's own path.
+std::wstring PathOfLength(std::size_t length, const std::wstring& name)
+{
+    std::wstring path = work;
+    while (path.size() + 100 + 1 + name.size() + 20 < length) {
+        path += L"\\" + std::wstring(99, L'd');
+        std::filesystem::create_directory(std::filesystem::path(path));
+    }
+    path += L"\\" + std::wstring(length - path.size() - 2 - name.size(), L'e');
+    std::filesystem::create_directory(std::filesystem::path(path));
+    return path + L"\\" + name;
+}
+
+// Paths just under the old limit of 260 characters and well past it, each
+// through both dialogs: the labels show them whole, and the page is written
+// to the very file chosen.
+void LongPathsThroughBothDialogs()
+{
+    const std::string hotlist = "#URL\n\tNAME=Far\n\tURL=http://far.example/\n";
+    const std::string page = page::Page(page::Link("http://far.example/", "Far"));
+    for (const auto& [inputLength, outputLength] : {std::pair<std::size_t, std::size_t>{259, 300}, {300, 259}}) {
+        const std::wstring input = PathOfLength(inputLength, L"in.hotlist");
+        const std::wstring output = PathOfLength(outputLength, L"out.html");
+        CHECK_EQ(input.size(), inputLength);
+        CHECK_EQ(output.size(), outputLength);
+        WriteFile(input, hotlist);
+        Velvane window;
+        if (window.Form() == nullptr) return;
+        window.Choose(input, output);
+        const std::vector<DWORD> threads = window.Threads();
+        window.Click(window.Button(L"Convert"));
+        CHECK(WaitForSize(output, page.size()));
+        CHECK(ReadFile(output) == page);
+        CHECK(window.AwaitConversionEnd(threads));
+        window.CheckNothingElseShown();
+    }
 }
 
 // An input that is slow to come (a FIFO fed from here) brings up the
@@ -433,6 +479,7 @@ int wmain(int argc, wchar_t** argv)
     std::vector<TestCase> cases = {
         {"StartsWithItsStoredLayout", StartsWithItsStoredLayout},
         {"LabelsShowThePathAsItIs", LabelsShowThePathAsItIs},
+        {"LongPathsThroughBothDialogs", LongPathsThroughBothDialogs},
         {"CancelStopsTheConversion", [] { SlowConversionCancels(false); }},
         {"ClosingCancelsTheConversion", [] { SlowConversionCancels(true); }},
     };

@@ -75,6 +75,21 @@ def start_xvfb():
     raise RuntimeError("no display for Xvfb")
 
 
+# How long a program's output may stay open after the program has ended.
+OUTPUT_GRACE = 60
+# The line with which Wine reports a crash on the crashed program's errors.
+CRASH_REPORT = "wine: Unhandled "
+
+
+def quiet_crashes(env):
+    """A crash in the prefix prints its backtrace to the program's error
+    stream and ends the program, rather than waiting for a click on Wine's
+    crash box that no one will give."""
+    subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog", "/t", "REG_DWORD",
+                    "/d", "0", "/f"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300,
+                   check=True)
+
+
 class WineSession:
     def __init__(self, folder):
         self.prefix = os.path.join(folder, "prefix")
@@ -89,23 +104,22 @@ class WineSession:
             self.env[name] = os.path.join(folder, name.lower())
         subprocess.run([WINE, "wineboot", "--init"], env=self.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=300)
+        quiet_crashes(self.env)
         self.settle()
 
-    def run(self, *args, timeout=600, echo=False):
+    def run(self, *args, timeout=240, echo=False):
         """A Windows program in the session: its status and its output. With
         echo, each line is printed as it comes, so that a run ended from
-        outside (a test's time limit) still shows how far it got."""
+        outside (a test's time limit) still shows how far it got. A program
+        still running after timeout seconds is killed; output that stays
+        open once the program has ended (held by another program it started,
+        or by Wine's debugger) is read for OUTPUT_GRACE seconds more, no
+        longer. Either is said in the output: a case fails, or goes on, rather
+        than waits."""
         program = subprocess.Popen([WINE, *args], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        killed = threading.Event()
-
-        def kill():
-            killed.set()
-            program.kill()
-
-        timer = threading.Timer(timeout, kill)
-        timer.start()
         lines = []
-        try:
+
+        def read():
             for raw in program.stdout:
                 line = raw.decode("utf-8", "replace").rstrip("\r\n")
                 if "Read access denied" in line:
@@ -113,19 +127,48 @@ class WineSession:
                 lines.append(line + "\n")
                 if echo:
                     print(line, flush=True)
+
+        reader = threading.Thread(target=read, daemon=True)
+        reader.start()
+        notes = []
+        try:
+            status = program.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            program.kill()
             status = program.wait()
-        finally:
-            timer.cancel()
-        if killed.is_set():
-            lines.append(f"ended after {timeout} s\n")
+            notes.append(f"{os.path.basename(args[0])} still running after {timeout} s: killed")
+        reader.join(OUTPUT_GRACE)
+        # Wine ends a crashed program with its exception code or with 0,
+        # either: its report is what tells.
+        if any(line.startswith(CRASH_REPORT) for line in lines):
+            notes.append("a program of the session crashed (its backtrace is above)")
+            status = status or 1
+        if reader.is_alive():
+            notes.append(f"{os.path.basename(args[0])} ended, but its output stayed open {OUTPUT_GRACE} s more: "
+                         "another program of the session holds it")
+        for note in notes:
+            lines.append(note + "\n")
             if echo:
-                print(lines[-1], end="", flush=True)
+                print(note, flush=True)
         return status, "".join(lines)
+
+    def map_drive(self, folder):
+        """Makes folder the prefix's drive W: and returns "W:". Paths on it
+        are as long as a test makes them, whatever the folder's own path."""
+        link = os.path.join(self.prefix, "dosdevices", "w:")
+        if os.path.islink(link) and os.readlink(link) != os.path.abspath(folder):
+            os.remove(link)
+        if not os.path.islink(link):
+            os.symlink(os.path.abspath(folder), link)
+        return "W:"
 
     def settle(self):
         """Waits until every program of the session has ended and the
         registry is on disk."""
-        subprocess.run([WINESERVER, "-w"], env=self.env, timeout=300)
+        try:
+            subprocess.run([WINESERVER, "-w"], env=self.env, timeout=300)
+        except subprocess.TimeoutExpired:
+            raise RuntimeError("programs of the Wine session still running 300 s after the test's own had ended")
 
     def restart(self):
         """Windows' restart, as far as the prefix knows one: the files left to

@@ -1,14 +1,18 @@
 #include "vcl/dialogs.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "vcl/win32/paths.h"
 
 namespace {
+
+constexpr std::size_t kLongestPath = 32767;
 
 // The common dialogs remember, per program, the folder and the files last
 // chosen (the keys under ComDlg32), and Explorer's view in them may make a
@@ -97,6 +101,92 @@ private:
     std::map<std::wstring, std::vector<Value>> keys_;
 };
 
+// Wine's file dialogs copy a typed name into buffers of MAX_PATH characters,
+// and a longer one overruns them and crashes the program (Wine 8 did so on a
+// full path of 259 characters). Under Wine, a full path of nearly that
+// length typed into the name box is taken here as it was typed, which is
+// what the dialog would give for it with these flags, and the dialog is
+// closed as cancelled. Windows' own dialogs are left alone.
+class LongNameCatcher {
+public:
+    LongNameCatcher()
+    {
+        if (!UnderWine()) return;
+        current_ = this;
+        hook_ = SetWindowsHookExW(WH_CBT, &Watch, nullptr, GetCurrentThreadId());
+    }
+    LongNameCatcher(const LongNameCatcher&) = delete;
+    LongNameCatcher& operator=(const LongNameCatcher&) = delete;
+    ~LongNameCatcher()
+    {
+        if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+        if (dialog_ != nullptr && IsWindow(dialog_)) RemoveWindowSubclass(dialog_, &Catch, 0);
+        current_ = nullptr;
+    }
+
+    const std::optional<std::wstring>& Caught() const { return caught_; }
+
+private:
+    static constexpr std::size_t kTooLongForWine = MAX_PATH - 20;
+    static constexpr int kNameBox = 0x47c;
+
+    static bool UnderWine()
+    {
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    }
+
+    // The dialog is the first top-level dialog window activated on this
+    // thread while it runs; the message boxes it may show come later.
+    static LRESULT CALLBACK Watch(int code, WPARAM wParam, LPARAM lParam)
+    {
+        LongNameCatcher* self = current_;
+        if (code == HCBT_ACTIVATE && self != nullptr && self->dialog_ == nullptr) {
+            const HWND window = reinterpret_cast<HWND>(wParam);
+            wchar_t name[8] = {};
+            GetClassNameW(window, name, 8);
+            if (std::wstring(name) == L"#32770" && SetWindowSubclass(window, &Catch, 0, 0)) self->dialog_ = window;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static LRESULT CALLBACK Catch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+    {
+        LongNameCatcher* self = current_;
+        if (self != nullptr && message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+            const std::wstring typed = NameBoxText(window);
+            if (typed.size() >= kTooLongForWine && IsFullPath(typed)) {
+                self->caught_ = typed;
+                return DefSubclassProc(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                                       reinterpret_cast<LPARAM>(GetDlgItem(window, IDCANCEL)));
+            }
+        }
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+
+    static std::wstring NameBoxText(HWND dialog)
+    {
+        const HWND box = GetDlgItem(dialog, kNameBox);
+        if (box == nullptr) return {};
+        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(GetWindowTextW(box, text.data(), static_cast<int>(text.size()))));
+        return text;
+    }
+
+    // "C:\..." or "\\server\...": a name that needs no folder to be whole.
+    static bool IsFullPath(const std::wstring& path)
+    {
+        const bool drive = path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/') &&
+                           ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+        return drive || path.starts_with(L"\\\\");
+    }
+
+    static inline LongNameCatcher* current_ = nullptr;
+    HHOOK hook_ = nullptr;
+    HWND dialog_ = nullptr;
+    std::optional<std::wstring> caught_;
+};
+
 } // namespace
 
 TOpenDialog::TOpenDialog(TComponent* Owner) : TOpenDialog(Owner, false)
@@ -109,30 +199,38 @@ TOpenDialog::TOpenDialog(TComponent* Owner, bool save) : TComponent(Owner), save
 
 bool TOpenDialog::Execute()
 {
-    // A path of MAX_PATH characters or more cannot be held: the dialog then
-    // fails, which counts as cancelled.
-    wchar_t name[MAX_PATH] = {};
-    if (shown_.size() < MAX_PATH) shown_.copy(name, shown_.size());
+    // Room for the longest path the system can name (32,767 characters and
+    // the NUL): a dialog given less fails on a longer choice, or worse.
+    std::vector<wchar_t> name(kLongestPath + 1, L'\0');
+    if (shown_.size() <= kLongestPath) shown_.copy(name.data(), shown_.size());
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     auto* owner = dynamic_cast<TWinControl*>(Owner());
     dialog.hwndOwner = owner != nullptr ? owner->Handle() : nullptr;
-    dialog.lpstrFile = name;
-    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrFile = name.data();
+    dialog.nMaxFile = static_cast<DWORD>(name.size());
     // No filter, no extension, no question before replacing, nothing added
     // to the recent files, and the current folder left as it was.
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_DONTADDTORECENT | OFN_NOCHANGEDIR;
     if (save_) dialog.Flags |= OFN_NOTESTFILECREATE;
     BOOL confirmed = FALSE;
+    std::optional<std::wstring> caught;
     {
         const RegistryTrace recent(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ComDlg32",
                                    RegistryTrace::Restore::Whole);
         const RegistryTrace view(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced",
                                  RegistryTrace::Restore::IfMade);
+        const LongNameCatcher catcher;
         confirmed = save_ ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+        caught = catcher.Caught();
     }
-    if (!confirmed) return false;
-    shown_ = name;
+    if (caught) {
+        shown_ = *caught;
+    } else if (confirmed) {
+        shown_ = name.data();
+    } else {
+        return false;
+    }
     fileName_ = PathOf(shown_);
     return true;
 }
