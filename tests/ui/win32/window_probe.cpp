@@ -304,12 +304,33 @@ void GuiThread::CheckNothingElseShown(HWND button) const
 
 namespace {
 
+// What is in folder, by the system's own calls on the \\?\ form of its
+// full path: the C++ library's cannot list a folder past 260 characters,
+// which cases make on purpose.
+void EmptyFolder(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = folder + L"\\" + name;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            // A link to a folder goes, not what it links to.
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) EmptyFolder(path);
+            RemoveDirectoryW(path.c_str());
+        } else {
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(path.c_str());
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
 void ClearWork(const std::wstring& work)
 {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(work), ignored)) {
-        std::filesystem::remove_all(entry.path(), ignored);
-    }
+    EmptyFolder(L"\\\\?\\" + std::filesystem::absolute(std::filesystem::path(work)).wstring());
 }
 
 } // namespace
