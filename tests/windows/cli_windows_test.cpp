@@ -7,7 +7,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -56,9 +59,9 @@ struct Running {
     std::string errPath;
 };
 
-Running StartConverter(const std::vector<std::string>& args)
+Running StartConverter(const std::vector<std::string>& args, const char* program = VELVANE_CONVERT)
 {
-    std::wstring command = L"\"" + WideFromUtf8(VELVANE_CONVERT) + L"\"";
+    std::wstring command = L"\"" + WideFromUtf8(program) + L"\"";
     for (const std::string& arg : args) command += L" \"" + WideFromUtf8(arg) + L"\"";
 
     static TempDir streams;
@@ -89,12 +92,12 @@ Running StartConverter(const std::vector<std::string>& args)
                                    &process) != 0;
         if (!started) {
             error = ::GetLastError();
-            std::printf("starting %s failed: %s\n", VELVANE_CONVERT, SystemMessage(error).c_str());
+            std::printf("starting %s failed: %s\n", program, SystemMessage(error).c_str());
             ::Sleep(500);
         }
     }
     if (!started)
-        ADD_FAILURE() << "cannot start " << VELVANE_CONVERT << ": " << SystemMessage(error);
+        ADD_FAILURE() << "cannot start " << program << ": " << SystemMessage(error);
     else
         ::CloseHandle(process.hThread);
     HANDLE unread = nullptr;
@@ -134,6 +137,10 @@ Outcome RunConverter(const std::vector<std::string>& args, const std::string& in
         running.input = nullptr;
     });
     if (running.process != nullptr) ::WaitForSingleObject(running.process, INFINITE);
+    // With its last reader gone, a write still waiting on the pipe fails: a
+    // converter that ended early does not keep the feeder waiting.
+    ::CloseHandle(running.unread);
+    running.unread = nullptr;
     feeder.join();
     return FinishConverter(running);
 }
@@ -229,6 +236,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ERROR_ACCESS_DENIED},
         FailureCase{"HeldOutput", {"{dir}/in.adr", "{dir}/held.html"}, "{dir}/held.html", kNotOpenedOut,
                     ERROR_SHARING_VIOLATION},
+        // A stream of a file, whether the file or the stream is there or not
+        // (Wine would make "old.html:stream" a file of its own).
+        FailureCase{"StreamOfTheOutput", {"{dir}/in.adr", "{dir}/old.html:stream"}, "{dir}/old.html:stream",
+                    kNotOpenedOut, ERROR_INVALID_NAME},
+        FailureCase{"StreamOfANewName", {"{dir}/in.adr", "{dir}/new.html:stream:$DATA"},
+                    "{dir}/new.html:stream:$DATA", kNotOpenedOut, ERROR_INVALID_NAME},
         FailureCase{"SameName", {"{dir}/old.html", "{dir}/old.html"}, "{dir}/old.html", kSame, ERROR_SUCCESS},
         FailureCase{"SameFileInOtherCase", {"{dir}/old.html", "{dir}/OLD.HTML"}, "{dir}/OLD.HTML", kSame,
                     ERROR_SUCCESS},
@@ -389,6 +402,98 @@ TEST(Output, DevicesAreWrittenInPlace)
     EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"in.adr"}));
 }
 
+// A stream is refused before the input is read: the converter ends with
+// every byte it was given still in its pipe.
+TEST(Output, AStreamIsRefusedBeforeAnyByteIsRead)
+{
+    TempDir dir;
+    WriteFile(dir.File("out.html"), "old page");
+    Running running = StartConverter({"-", dir.File("out.html:stream")});
+    ASSERT_NE(running.process, nullptr);
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(running.input, kHotlist.data(), static_cast<DWORD>(kHotlist.size()), &written, nullptr));
+    // Until it ends, or takes a byte (it would then wait for the pipe's end).
+    DWORD unread = written;
+    while (::WaitForSingleObject(running.process, 2) == WAIT_TIMEOUT &&
+           ::PeekNamedPipe(running.unread, nullptr, 0, nullptr, &unread, nullptr) && unread == written) {
+    }
+    ::PeekNamedPipe(running.unread, nullptr, 0, nullptr, &unread, nullptr);
+    const Outcome outcome = FinishConverter(running);
+    EXPECT_EQ(unread, written);
+    EXPECT_EQ(outcome.status, 1u);
+    EXPECT_EQ(outcome.err, Message(dir.File("out.html:stream"), kNotOpenedOut, ERROR_INVALID_NAME));
+    EXPECT_EQ(ReadFile(dir.File("out.html")), "old page");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.html"});
+}
+
+// Renames from over to, by the handle of from, as the converter's move does
+// where the system has POSIX renames: 0 or the system's error.
+DWORD PosixRename(const std::string& from, const std::string& to)
+{
+    const HANDLE file = ::CreateFileW(WideFromUtf8(from).c_str(), DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                      nullptr);
+    if (file == INVALID_HANDLE_VALUE) return ::GetLastError();
+    const std::wstring name = WideFromUtf8(to);
+    std::vector<std::uint64_t> buffer((sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t) + 7) / 8, 0);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, name.data(), rename->FileNameLength);
+    constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+    const DWORD error = ::SetFileInformationByHandle(file, kFileRenameInfoEx, rename,
+                                                     static_cast<DWORD>(buffer.size() * 8))
+                            ? ERROR_SUCCESS
+                            : ::GetLastError();
+    ::CloseHandle(file);
+    return error;
+}
+
+// An OUTPUT that another program holds open, letting others delete it: the
+// page replaces it where the system renames with POSIX semantics (and that
+// program still reads the old page), else the move fails as it always did,
+// after the conversion, leaving OUTPUT as it was and nothing beside it.
+TEST(Output, HeldWithDeleteSharingIsReplacedWhereTheSystemAllows)
+{
+    TempDir dir;
+    WriteFile(dir.File("in.adr"), kHotlist);
+    WriteFile(dir.File("out.html"), "old page");
+    const HANDLE held = ::CreateFileW(WideFromUtf8(dir.File("out.html")).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    // What this system does with such a rename, asked of it beside.
+    TempDir probe;
+    WriteFile(probe.File("from"), "new");
+    WriteFile(probe.File("to"), "old");
+    const HANDLE probeHeld = ::CreateFileW(WideFromUtf8(probe.File("to")).c_str(), GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr);
+    const DWORD probed = PosixRename(probe.File("from"), probe.File("to"));
+    ::CloseHandle(probeHeld);
+    std::printf("a file held with delete sharing, renamed over with POSIX semantics: %s\n",
+                probed == ERROR_SUCCESS ? "replaced" : SystemMessage(probed).c_str());
+
+    const Outcome outcome = RunConverter({dir.File("in.adr"), dir.File("out.html")});
+    char bytes[16] = {};
+    DWORD got = 0;
+    ::ReadFile(held, bytes, sizeof bytes, &got, nullptr);
+    ::CloseHandle(held);
+    if (probed == ERROR_SUCCESS) {
+        EXPECT_EQ(outcome.status, 0u) << outcome.err;
+        EXPECT_EQ(ReadFile(dir.File("out.html")), PageOf(kHotlist));
+        EXPECT_EQ(std::string(bytes, got), "old page");
+    } else {
+        EXPECT_EQ(outcome.status, 1u);
+        EXPECT_EQ(outcome.err.rfind("velvane-convert: " + dir.File("out.html") + ": Can not write output file: ", 0),
+                  0u)
+            << outcome.err;
+        EXPECT_EQ(ReadFile(dir.File("out.html")), "old page");
+    }
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"in.adr", "out.html"}));
+}
+
 // Standard input and output carry the bytes unchanged: CR LF stays CR LF,
 // and a 0x1A byte ends the input only as the format says.
 TEST(StandardStreams, AreBinary)
@@ -488,11 +593,46 @@ TEST(Input, PipeThatItsServerDisconnectsEndsThere)
     EXPECT_EQ(ReadFile(dir.File("out.html")), PageOf(hotlist));
 }
 
-// Ended by force (TerminateProcess, as taskkill /f does) at a random point
-// of its input, the converter leaves OUTPUT as it was and nothing beside it:
-// the temporary file is marked for deletion until it replaces OUTPUT. Each
-// kill comes once the converter has taken what it was given, before the
-// input's end, after which the page could be put in place.
+// Ended by force (TerminateProcess, as taskkill /f does) right after the
+// call that makes its temporary file (paused_convert.exe stops there), the
+// conversion leaves OUTPUT as it was, or absent, and nothing beside it: the
+// file is made marked for deletion. Where the system cannot clear that mark
+// later, the file is made again, unmarked, and marked by the next call: the
+// moment between those two is not reached here.
+TEST(Output, EndedByForceAsItMakesItsTemporaryFileLeavesNothing)
+{
+    TempDir dir;
+    WriteFile(dir.File("in.adr"), kHotlist);
+    for (int round = 0; round < 6; ++round) {
+        const bool replacing = round % 2 == 0;
+        std::vector<std::string> left = {"in.adr"};
+        if (replacing) {
+            WriteFile(dir.File("out.html"), "old page");
+            left.push_back("out.html");
+        } else {
+            ::DeleteFileW(WideFromUtf8(dir.File("out.html")).c_str());
+        }
+        Running running = StartConverter({dir.File("in.adr"), dir.File("out.html")}, PAUSED_CONVERT);
+        ASSERT_NE(running.process, nullptr);
+        // "made", or the converter's end without it.
+        while (ReadFile(running.outPath).empty() && ::WaitForSingleObject(running.process, 2) == WAIT_TIMEOUT) {
+        }
+        EXPECT_EQ(ReadFile(running.outPath), "made\n") << "round " << round;
+        EXPECT_EQ(FolderEntries(dir.Path()).size(), left.size() + 1) << "round " << round << ": no temporary file";
+        ::TerminateProcess(running.process, 9);
+        const Outcome outcome = FinishConverter(running);
+        EXPECT_EQ(outcome.status, 9u) << "round " << round << ": " << outcome.err;
+        EXPECT_EQ(FolderEntries(dir.Path()), left) << "round " << round;
+        if (replacing) {
+            EXPECT_EQ(ReadFile(dir.File("out.html")), "old page") << "round " << round;
+        }
+    }
+}
+
+// Ended by force at a random point of its input, the converter leaves OUTPUT
+// as it was and nothing beside it. Each kill comes once the converter has
+// taken what it was given, before the input's end, after which the page
+// could be put in place.
 TEST(Output, ConversionEndedByForceLeavesNothing)
 {
     const std::string hotlist = LargeHotlist();
@@ -503,19 +643,28 @@ TEST(Output, ConversionEndedByForceLeavesNothing)
         WriteFile(dir.File("out.html"), "old page");
         // At least a byte: once the converter has taken every byte given,
         // it is reading, so its temporary file is made and marked to go.
-        // Made and marked are two calls; a kill between them is not what
-        // this test can reach on purpose.
         const std::size_t given = round == 0 ? 1 : std::max<std::size_t>(1, amount(random));
         Running running = StartConverter({"-", dir.File("out.html")});
         ASSERT_NE(running.process, nullptr);
-        DWORD written = 0;
-        ASSERT_TRUE(::WriteFile(running.input, hotlist.data(), static_cast<DWORD>(given), &written, nullptr));
+        // Fed on a thread of its own: a converter that ends early must not
+        // leave the test blocked on a full pipe.
+        std::atomic<bool> fed{false};
+        std::thread feeder([&] {
+            DWORD written = 0;
+            ::WriteFile(running.input, hotlist.data(), static_cast<DWORD>(given), &written, nullptr);
+            fed = true;
+        });
         DWORD unread = 1;
-        while (::PeekNamedPipe(running.unread, nullptr, 0, nullptr, &unread, nullptr) && unread > 0 &&
-               ::WaitForSingleObject(running.process, 0) == WAIT_TIMEOUT)
-            ::Sleep(2);
+        while (::WaitForSingleObject(running.process, 2) == WAIT_TIMEOUT &&
+               !(fed && ::PeekNamedPipe(running.unread, nullptr, 0, nullptr, &unread, nullptr) && unread == 0)) {
+        }
         EXPECT_EQ(FolderEntries(dir.Path()).size(), 2u) << "given " << given << ": no temporary file appeared";
         ::TerminateProcess(running.process, 9);
+        ::WaitForSingleObject(running.process, INFINITE);
+        // With its last reader gone, a write still waiting on the pipe fails.
+        ::CloseHandle(running.unread);
+        running.unread = nullptr;
+        feeder.join();
         const Outcome outcome = FinishConverter(running);
         EXPECT_EQ(outcome.status, 9u) << "given " << given << ": " << outcome.err;
         EXPECT_EQ(ReadFile(dir.File("out.html")), "old page") << "given " << given;
@@ -600,8 +749,8 @@ TEST(Names, AnUnpairedSurrogateNamesNoOtherFile)
 }
 
 // The temporary file goes in OUTPUT's folder: a colon is a drive's only
-// right after the drive letter, and else part of the name (a stream's, on
-// Windows).
+// right after the drive letter ("C:page.html" is page.html in the current
+// folder of C:).
 TEST(Output, AColonIsADriveOnlyAtTheStart)
 {
     TempDir dir;
@@ -611,22 +760,19 @@ TEST(Output, AColonIsADriveOnlyAtTheStart)
     ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH, previous), 0u);
     ASSERT_TRUE(::SetCurrentDirectoryW(WideFromUtf8(dir.Path()).c_str()));
     // "C:page.html": the current folder of the folder's own drive.
-    const std::string drive = dir.Path().substr(0, 2);
-    const std::string outputs[] = {dir.File("out.html:stream"), drive + "page.html"};
-    for (const std::string& output : outputs) {
-        std::vector<std::string> seen;
-        const auto look = [&](auto, auto) {
-            for (const std::string& name : FolderEntries(dir.Path()))
-                if (std::find(seen.begin(), seen.end(), name) == seen.end()) seen.push_back(name);
-            return true;
-        };
-        std::string reason;
-        EXPECT_EQ(ConvertHotlist(dir.File("in.adr"), output, look, &reason), ConvertResult::Ok) << output << reason;
-        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& name) {
-            return name.rfind(".velvane-", 0) == 0;
-        })) << output;
-        EXPECT_EQ(ReadFile(dir.File("out.html")), "old page") << output;
-    }
+    const std::string output = dir.Path().substr(0, 2) + "page.html";
+    std::vector<std::string> seen;
+    const auto look = [&](auto, auto) {
+        for (const std::string& name : FolderEntries(dir.Path()))
+            if (std::find(seen.begin(), seen.end(), name) == seen.end()) seen.push_back(name);
+        return true;
+    };
+    std::string reason;
+    EXPECT_EQ(ConvertHotlist(dir.File("in.adr"), output, look, &reason), ConvertResult::Ok) << reason;
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& name) {
+        return name.rfind(".velvane-", 0) == 0;
+    }));
+    EXPECT_EQ(ReadFile(dir.File("out.html")), "old page");
     ::SetCurrentDirectoryW(previous);
     EXPECT_EQ(ReadFile(dir.File("page.html")), PageOf(kHotlist));
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "file_names.h"
 #include "long_paths.h"
@@ -48,6 +50,12 @@ private:
 };
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Windows' numbers for these classes: mingw-w64 declares them only for a
+// later _WIN32_WINNT than ours, and its enumeration then miscounts the
+// classes after them.
+constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
 FileIdentity IdentityOf(HANDLE handle)
 {
@@ -188,8 +196,21 @@ private:
     DWORD error_ = 0;
 };
 
+// The folder is everything up to the last separator; without one, a
+// drive's own current folder ("C:name") is the drive. A colon anywhere
+// else is in a name (a stream's, on NTFS).
+std::wstring FolderOf(const std::wstring& path)
+{
+    const std::size_t cut = path.find_last_of(L"\\/");
+    if (cut != std::wstring::npos) return path.substr(0, cut + 1);
+    if (path.size() < 2 || path[1] != L':') return L"";
+    const wchar_t drive = path[0];
+    if ((drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z')) return path.substr(0, 2);
+    return L"";
+}
+
 // A file on disk, or a name not yet taken: the page goes to a temporary file
-// beside it, moved over it once whole and flushed.
+// beside it, renamed over it once whole and flushed.
 class ReplacedOutput final : public OutputFile {
 public:
     ReplacedOutput(std::wstring target, FileIdentity identity, DWORD attributes)
@@ -206,22 +227,14 @@ public:
         return TakeTemporaryName(::GetCurrentProcessId(), [&](const std::string& name) {
             std::wstring temporary = folder + std::wstring(name.begin(), name.end()); // ASCII alone
             std::lock_guard lock(TemporaryFilesLock());
-            // Shared for deletion, so that the control handler can remove it
-            // while it is open.
-            file_ = Handle(::CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
-                                         CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
-            if (file_.IsOpen()) {
-                temporary_ = std::move(temporary);
-                RememberTemporaryFile(temporary_);
-                // Deleted as its handle closes, however the process ends
-                // (TerminateProcess, taskkill /f), until Commit clears it.
-                // Where the file system will not, the control handler and
-                // Discard still remove it.
-                markedForDeletion_ = MarkForDeletion(true);
-                return NameTry::Taken;
+            if (!CreateMarked(temporary)) {
+                error_ = ::GetLastError();
+                return error_ == ERROR_FILE_EXISTS || error_ == ERROR_ALREADY_EXISTS ? NameTry::InUse
+                                                                                      : NameTry::Failed;
             }
-            error_ = ::GetLastError();
-            return error_ == ERROR_FILE_EXISTS || error_ == ERROR_ALREADY_EXISTS ? NameTry::InUse : NameTry::Failed;
+            temporary_ = std::move(temporary);
+            RememberTemporaryFile(temporary_);
+            return NameTry::Taken;
         });
     }
 
@@ -241,17 +254,27 @@ public:
             error_ = ::GetLastError();
             return false;
         }
-        // From here to the move, a process ended by force leaves the file.
+        // From the mark's clearing to the move, a process ended by force
+        // leaves the file: the two calls are next to each other.
         std::lock_guard lock(TemporaryFilesLock());
-        if ((markedForDeletion_ && !MarkForDeletion(false)) || !file_.Close()) {
+        if (!Unmark()) {
             error_ = ::GetLastError();
             return false;
         }
-        markedForDeletion_ = false;
-        if (!::MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            error_ = ::GetLastError();
+        const std::optional<DWORD> renamed = RenameOverTarget();
+        if (renamed && *renamed != ERROR_SUCCESS) {
+            error_ = *renamed;
             return false;
         }
+        if (!renamed) {
+            // No rename by handle here: moved by name once closed.
+            constexpr DWORD kMove = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+            if (!file_.Close() || !::MoveFileExW(temporary_.c_str(), target_.c_str(), kMove)) {
+                error_ = ::GetLastError();
+                return false;
+            }
+        }
+        file_.Close();
         ForgetTemporaryFile(temporary_);
         temporary_.clear();
         return true;
@@ -270,31 +293,106 @@ public:
     std::string FailureReason() const override { return SystemMessage(error_); }
 
 private:
-    // The folder is everything up to the last separator; without one, a
-    // drive's own current folder ("C:name") is the drive. A colon anywhere
-    // else is part of the name.
-    static std::wstring FolderOf(const std::wstring& path)
+    // How the temporary file goes however the process ends (TerminateProcess,
+    // taskkill /f) until Commit unmarks it.
+    enum class Mark {
+        None,
+        // Created deleted on close, in the creating call itself, and unmarked
+        // by FILE_DISPOSITION_FLAG_ON_CLOSE (Windows 10 and later, on NTFS).
+        OnClose,
+        // Where that flag cannot be cleared (older systems, Wine 8): created,
+        // then marked by the disposition of the next call. A kill between the
+        // two leaves the file.
+        Disposition,
+    };
+
+    // With the lock held. False with the system's error.
+    bool CreateMarked(const std::wstring& temporary)
     {
-        const std::size_t cut = path.find_last_of(L"\\/");
-        if (cut != std::wstring::npos) return path.substr(0, cut + 1);
-        if (path.size() < 2 || path[1] != L':') return L"";
-        const wchar_t drive = path[0];
-        if ((drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z')) return path.substr(0, 2);
-        return L"";
+        // Shared for deletion, so that the control handler can remove it
+        // while it is open.
+        constexpr DWORD kAccess = GENERIC_WRITE | DELETE;
+        file_ = Handle(::CreateFileW(temporary.c_str(), kAccess, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (file_.IsOpen()) {
+            TemporaryFileMade();
+            // Setting the mark it has tells whether it can be cleared later.
+            if (SetDispositionEx(FILE_DISPOSITION_FLAG_DELETE)) {
+                mark_ = Mark::OnClose;
+                return true;
+            }
+            file_.Close(); // and the file with it
+        } else if (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS) {
+            return false;
+        }
+        file_ = Handle(::CreateFileW(temporary.c_str(), kAccess, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_HIDDEN, nullptr));
+        if (!file_.IsOpen()) return false;
+        // Where the file system will not mark it either, the control handler
+        // and Discard still remove it.
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        if (::SetFileInformationByHandle(file_.Get(), FileDispositionInfo, &disposition, sizeof disposition))
+            mark_ = Mark::Disposition;
+        return true;
     }
 
-    bool MarkForDeletion(bool deleted)
+    bool Unmark()
     {
-        FILE_DISPOSITION_INFO disposition{};
-        disposition.DeleteFile = deleted ? TRUE : FALSE;
-        return ::SetFileInformationByHandle(file_.Get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
+        bool unmarked = true;
+        if (mark_ == Mark::OnClose) unmarked = SetDispositionEx(0);
+        if (mark_ == Mark::Disposition) {
+            FILE_DISPOSITION_INFO disposition{FALSE};
+            unmarked = ::SetFileInformationByHandle(file_.Get(), FileDispositionInfo, &disposition,
+                                                    sizeof disposition) != 0;
+        }
+        if (unmarked) mark_ = Mark::None;
+        return unmarked;
+    }
+
+    // Sets (with FILE_DISPOSITION_FLAG_DELETE) or clears the mark of the
+    // creating call, and only that.
+    bool SetDispositionEx(DWORD deleted)
+    {
+        FILE_DISPOSITION_INFO_EX disposition{deleted | FILE_DISPOSITION_FLAG_ON_CLOSE};
+        return ::SetFileInformationByHandle(file_.Get(), kFileDispositionInfoEx, &disposition, sizeof disposition) !=
+               0;
+    }
+
+    // The page renamed over the output by its handle, replacing it with POSIX
+    // semantics: a file that another program holds open with delete sharing
+    // is replaced too, and that program keeps reading the old one. Nothing
+    // where the system or file system has no such rename (before Windows 10
+    // 1607, FAT, Wine 8), else the rename's error or ERROR_SUCCESS.
+    std::optional<DWORD> RenameOverTarget()
+    {
+        const DWORD size = ::GetFullPathNameW(target_.c_str(), 0, nullptr, nullptr);
+        std::wstring full(size, L'\0');
+        const DWORD length = size == 0 ? 0 : ::GetFullPathNameW(target_.c_str(), size, full.data(), nullptr);
+        if (length == 0 || length >= size) return std::nullopt;
+        full.resize(length);
+        const std::size_t bytes = full.size() * sizeof(wchar_t);
+        // FILE_RENAME_INFO ends in the name, which runs past the structure.
+        std::vector<std::uint64_t> buffer((sizeof(FILE_RENAME_INFO) + bytes + 7) / 8, 0);
+        auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+        rename->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+        rename->RootDirectory = nullptr;
+        rename->FileNameLength = static_cast<DWORD>(bytes);
+        std::memcpy(rename->FileName, full.data(), bytes);
+        if (::SetFileInformationByHandle(file_.Get(), kFileRenameInfoEx, rename,
+                                         static_cast<DWORD>(buffer.size() * 8)))
+            return ERROR_SUCCESS;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+            error == ERROR_CALL_NOT_IMPLEMENTED)
+            return std::nullopt;
+        return error;
     }
 
     std::wstring target_;
     FileIdentity identity_;
     DWORD attributes_;
     Handle file_;
-    bool markedForDeletion_ = false;
+    Mark mark_ = Mark::None;
     std::wstring temporary_;
     DWORD error_ = 0;
 };
@@ -348,18 +446,25 @@ std::unique_ptr<OutputFile> FindOutput(const FileOperand& operand, std::string& 
     // for writing alone, which makes it the console's output.)
     Handle existing(::CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
-    if (!existing.IsOpen()) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND)
-            return std::make_unique<ReplacedOutput>(std::move(path), FileIdentity{}, INVALID_FILE_ATTRIBUTES);
-        reason = SystemMessage(error);
+    if (!existing.IsOpen() && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+        reason = SystemMessage(::GetLastError());
         return nullptr;
     }
-    if (::GetFileType(existing.Get()) != FILE_TYPE_DISK) {
+    if (existing.IsOpen() && ::GetFileType(existing.Get()) != FILE_TYPE_DISK) {
         // NUL, CON, a named pipe: written in place.
         const HANDLE handle = existing.Get();
         return std::make_unique<InPlaceOutput>(std::move(existing), handle);
     }
+    // A colon in the file's own name names a stream of a file (NTFS's
+    // out.html:stream). Refused now rather than once the page is written:
+    // nothing renames a file over a stream, and writing the stream in place
+    // would lose it on a failure.
+    if (path.find(L':', FolderOf(path).size()) != std::wstring::npos) {
+        reason = SystemMessage(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    if (!existing.IsOpen())
+        return std::make_unique<ReplacedOutput>(std::move(path), FileIdentity{}, INVALID_FILE_ATTRIBUTES);
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(existing.Get(), &info)) {
         reason = SystemMessage(::GetLastError());

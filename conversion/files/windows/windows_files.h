@@ -10,12 +10,14 @@
 //   deleting; a file cut while it is read fails the read.
 // - An output that could not be written is refused before anything is
 //   written: a folder, a read-only file, one that this user may not delete
-//   or that another program holds without sharing that. A device (NUL, CON)
-//   or a named pipe is written in place.
+//   or that another program holds without sharing that, a stream of a file
+//   (out.html:stream). A device (NUL, CON) or a named pipe is written in
+//   place.
 // - The temporary file is hidden and deleted as its handle closes, however
-//   the process ends, until the page is moved over the output. The replaced
-//   file's attributes (hidden, system, archive, not indexed) go to the new
-//   one.
+//   the process ends, until the page is renamed over the output, replacing
+//   it even while another program holds it, where the system allows. The
+//   replaced file's attributes (hidden, system, archive, not indexed) go to
+//   the new one.
 // - The same-file rule knows a file by its volume and its file id.
 // - PrepareProcess puts the standard streams in binary mode, has the
 //   system fail a call rather than ask about a drive without a disk, and
@@ -36,3 +38,8 @@ std::mutex& TemporaryFilesLock();
 // Both with the lock held.
 void RememberTemporaryFile(const std::wstring& path);
 void ForgetTemporaryFile(const std::wstring& path);
+
+// Called right after the call that makes a temporary file, with the lock
+// held. Does nothing (temporary_file_made.cpp) but in a test program of its
+// own, which stops the converter there to end it by force.
+void TemporaryFileMade();

@@ -10,6 +10,7 @@
 //   footer: TEXT           chose: RADIO          folder: PATH
 //   space: TEXT            run box: TEXT, ticked
 //   started: PATH OF THE VELVANE.EXE WHOSE WINDOW SHOWED
+//   started by: the setup, or another process (its shell)
 //
 // With --pause it prints "shot N LEFT TOP RIGHT BOTTOM" (the installer's
 // window on the screen) on each page before touching it, and waits for a
@@ -18,6 +19,8 @@
 //
 // Usage: installer_test.exe SETUP.EXE CHOICE [--pause]
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <string>
@@ -78,8 +81,27 @@ void Print(const std::string& line)
     std::fflush(stdout);
 }
 
-// The window the finish page started, wherever it came from, closed again.
-void CloseStartedWindow()
+// The process that started another, as the system noted at its start; 0
+// where it is not known.
+DWORD ParentOf(DWORD id)
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    DWORD parent = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == id) parent = entry.th32ParentProcessID;
+    }
+    CloseHandle(snapshot);
+    return parent;
+}
+
+// The window the finish page started, wherever it came from, closed again;
+// and whether the setup started it itself (setup is the setup's process).
+// The setup and the process it starts are alive at once, so no other
+// process can have had the setup's number meanwhile.
+void CloseStartedWindow(DWORD setup)
 {
     HWND form = WaitFor([] {
         HWND found = FindWindowW(L"VelvaneForm", nullptr);
@@ -100,6 +122,8 @@ void CloseStartedWindow()
     DWORD size = MAX_PATH * 2;
     QueryFullProcessImageNameW(process, 0, path, &size);
     Print("started: " + Narrow(path));
+    const DWORD parent = ParentOf(id);
+    Print(std::string("started by: ") + (parent == 0 ? "unknown" : parent == setup ? "the setup" : "another process"));
     PostMessageW(form, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(process, 20000) != WAIT_OBJECT_0) {
         Fail("the Velvane window did not end when closed");
@@ -215,6 +239,6 @@ int wmain(int argc, wchar_t** argv)
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    if (finished) CloseStartedWindow();
+    if (finished) CloseStartedWindow(process.dwProcessId);
     return failures == 0 ? 0 : 1;
 }

@@ -11,8 +11,10 @@ installs for everyone, as Wine's user is an administrator, and /D into the
 folder it names. Then once
 through the pages as a person goes: installer_test.exe reads each page,
 chooses "for me only", and keeps "Run Velvane" ticked, whose window must
-come from the folder the folder page showed; the size that page showed is
-the uninstall key's. At the end nothing is left in the prefix and nothing
+come from the folder the folder page showed, started not by the setup but
+by the shell (explorer.exe and the program, as Wine's trace of the
+processes it starts shows); the size that page showed is the uninstall
+key's. At the end nothing is left in the prefix and nothing
 is gone. What the installer's places hold is printed as it goes.
 
 Usage: run_installer_test.py SETUP_EXE WINDOW_TEST_EXE HOTLIST LINUX_CONVERT VERSION WORK_DIR INSTALLER_TEST_EXE
@@ -26,7 +28,7 @@ import tempfile
 from dataclasses import dataclass, replace
 
 from shipped_programs import converter_problems, outcome, unstripped, window_problems
-from wine_session import WineSession, windows_path
+from wine_session import WineSession, unescape, windows_path
 
 SETUP, DRIVER, HOTLIST, LINUX_CONVERT = (os.path.abspath(arg) for arg in sys.argv[1:5])
 VERSION = sys.argv[5]
@@ -251,21 +253,35 @@ def uninstall(session, mode):
     return [f"{mode.name}: the silent uninstall ended with {status}: {output}"] if status != 0 else []
 
 
+# A process started, as Wine's trace (WINEDEBUG=+process) writes it.
+STARTED = re.compile(r'CreateProcessInternalW app \S+ cmdline L"((?:[^"\\]|\\.)*)"')
+
+
 def pages_problems(session, output):
     """What installer_test.exe read going through the pages (for me only,
-    "Run Velvane" kept ticked), against what a person should see."""
+    "Run Velvane" kept ticked), against what a person should see, and the
+    command the setup started the window with."""
+    commands = [unescape(command) for command in STARTED.findall(output)]
+    output = "".join(line for line in output.splitlines(keepends=True) if ":trace:" not in line)
     print(output, end="")
+    for command in commands:
+        print("  a process started: " + command)
     problems = []
+    # The window as the user, through the shell: Windows' explorer.exe hands
+    # it to the shell that runs already; Wine's starts it itself.
+    run = f'"C:\\windows\\explorer.exe" "{FOR_USER.program_dir}\\velvane.exe"'
+    if run not in commands:
+        problems.append(f"Run Velvane did not start {run}")
     pages = re.findall(r"^page \d+: (.*)$", output, re.M)
     if pages != PAGES:
         problems.append(f"the pages were {pages}, not {PAGES}")
-    said = dict(re.findall(r"^(footer|chose|folder|space|run box|started): (.*)$", output, re.M))
+    said = dict(re.findall(r"^(footer|chose|folder|space|run box|started|started by): (.*)$", output, re.M))
     kib = session.values(UNINSTALL_KEY, "HKCU")[0].get("EstimatedSize", 0)
     tenths = (kib * 10 + 512) >> 10  # NSIS shows MB to the nearest tenth
     size = f"{kib}.0 KB" if kib < 1024 else f"{tenths // 10}.{tenths % 10} MB"
     for name, value in (("footer", f"Velvane {VERSION}"), ("chose", FOR_ME), ("folder", FOR_USER.program_dir),
                         ("space", f"Space required: {size}"), ("run box", "&Run Velvane, ticked"),
-                        ("started", FOR_USER.program_dir + "\\velvane.exe")):
+                        ("started", FOR_USER.program_dir + "\\velvane.exe"), ("started by", "another process")):
         if said.get(name) != value:
             problems.append(f"through the pages, {name}: {said.get(name)!r}, not {value!r}")
     return problems
@@ -319,7 +335,12 @@ def main():
 
         def through_pages():
             nonlocal status, output
-            status, output = session.run(PAGES_DRIVER, windows_path(SETUP), FOR_ME, timeout=300)
+            quiet = session.env["WINEDEBUG"]
+            session.env["WINEDEBUG"] = "-all,+process"
+            try:
+                status, output = session.run(PAGES_DRIVER, windows_path(SETUP), FOR_ME, timeout=300)
+            finally:
+                session.env["WINEDEBUG"] = quiet
             return status, output
 
         problems += install(session, FOR_USER, through_pages)
