@@ -195,6 +195,8 @@ std::string EncodingRead(const EncodingReport& report)
     case EncodingReport::Source::ByteOrderMark: return "read as " + name + ", by its byte-order mark";
     case EncodingReport::Source::OnlyAscii: return "read as " + name + ": its names and URLs are ASCII";
     case EncodingReport::Source::Guessed: return "read as " + name + ", guessed from its names and URLs";
+    case EncodingReport::Source::Locale:
+        return "read as " + name + ", the locale's encoding: its names and URLs could be read in others too";
     }
     return {};
 }
