@@ -27,8 +27,10 @@ async function convert(core, file, size, outputNamed, encoding) {
     postMessage({ progress: bytesRead / totalBytes });
   };
   // The converter waits for each block of the file, so it runs as a promise.
-  const result = await core.ccall('VelvaneConvert', 'number', ['number', 'string'],
-    [outputNamed ? 1 : 0, encoding || 'auto'], { async: true });
+  // Where the names cannot tell, the encoding of the user's own language.
+  const language = (self.navigator.languages && self.navigator.languages[0]) || self.navigator.language || '';
+  const result = await core.ccall('VelvaneConvert', 'number', ['number', 'string', 'string'],
+    [outputNamed ? 1 : 0, encoding || 'auto', language], { async: true });
   if (result === 0) return { page: output.blob() };
   return { message: core.UTF8ToString(core._VelvaneResultMessage(result)) };
 }
