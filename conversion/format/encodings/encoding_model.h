@@ -6,7 +6,7 @@
 #include "text_encoding.h"
 
 // What the guess knows of the languages that the single-byte encodings
-// serve, learnt from real text by scripts/generate-encoding-model into
+// serve, learnt from real text by generate-encoding-model into
 // encoding_model.cpp.
 namespace encoding_model {
 
