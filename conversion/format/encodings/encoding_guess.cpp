@@ -232,6 +232,24 @@ constexpr Encoding kOrder[] = {
     Encoding::Iso8859_16,  Encoding::Iso8859_3,   Encoding::Macintosh,
 };
 
+// What an encoding costs before any byte: the few hotlists ever saved in
+// these cost more than the rest to believe, so that a name or two does not
+// tip the guess to them.
+int PriorCost(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Iso8859_3:
+    case Encoding::Iso8859_4:
+    case Encoding::Iso8859_10:
+    case Encoding::Iso8859_14:
+    case Encoding::Iso8859_16:
+    case Encoding::Macintosh:
+    case Encoding::XMacCyrillic:
+    case Encoding::Ibm866: return 3 * kBit;
+    default: return 0;
+    }
+}
+
 bool IsSingleByte(Encoding encoding)
 {
     return encoding >= Encoding::Ibm866 && encoding <= Encoding::XMacCyrillic;
@@ -296,13 +314,13 @@ EncodingGuess GuessEncoding(std::string_view held, bool complete, std::optional<
         case Encoding::EucKr: cost = MultiByteCost(encoding, Family::Korean, held, complete); break;
         default: {
             // The language it serves that reads the bytes best.
-            cost = INT_MAX;
+            cost = INT_MAX / 2;
             for (const encoding_model::Pairing& pairing : encoding_model::kPairings)
                 if (pairing.encoding == encoding) cost = std::min(cost, PairingCost(pairing, bytes));
             break;
         }
         }
-        candidates.push_back({encoding, cost});
+        candidates.push_back({encoding, cost + PriorCost(encoding)});
     }
     const Candidate* best = &candidates.front();
     for (const Candidate& candidate : candidates)
