@@ -1,13 +1,12 @@
 #include "encoding_guess.h"
 
 #include <algorithm>
-#include <array>
 #include <bitset>
 #include <climits>
-#include <initializer_list>
-#include <string>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "encoding_indexes.h"
