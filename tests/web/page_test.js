@@ -352,6 +352,33 @@ async function run(dirs) {
       assert.deepStrictEqual(wrong, []);
     });
 
+    if (kind === 'chromium') {
+      // A name that reads as well in Czech (ţ) as in Turkish (ş): the
+      // browser's language decides, as LANG does for velvane-convert.
+      await check('Automatic takes the encoding of the browser\'s language where the names cannot tell', async () => {
+        const file = hotlist('ambiguous.hotlist', '#URL\n\tNAME=Li\xFEa\n\tURL=https://example.com/\n');
+        const session = await page.createCDPSession();
+        const pages = [];
+        try {
+          for (const [locale, lang] of [['cs-CZ', 'cs_CZ.UTF-8'], ['tr-TR', 'tr_TR.UTF-8']]) {
+            await session.send('Emulation.setUserAgentOverride', { userAgent: await browser.userAgent(), acceptLanguage: locale });
+            const out = path.join(dirs.expected, `ambiguous.${locale}.html`);
+            execFileSync(converter, [file, out], { env: { LANG: lang } });
+            const expected = fs.readFileSync(out);
+            await choose(file);
+            await page.click('#convert-button');
+            const saved = await savedPage('ambiguous.html');
+            assert.ok(saved.equals(expected), `${locale}: first difference at ${firstDifference(saved, expected)}`);
+            pages.push(saved);
+          }
+          assert.ok(!pages[0].equals(pages[1]), 'the two languages read the name otherwise');
+        } finally {
+          // The override ends with its session.
+          await session.detach();
+        }
+      });
+    }
+
     await check('the Encoding list, reached by keyboard, names the encoding', async () => {
       const file = path.join(encoded, 'Japanese.Shift_JIS.hotlist');
       await page.focus('#input-encoding');
