@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert_hotlist.h"
+#include "utf8.h"
 #ifdef _WIN32
 #include "windows_console.h"
 #endif
@@ -102,20 +103,10 @@ bool AboutOutput(ConvertResult result)
 // printable one; 0 for a control character or bytes that are not UTF-8.
 std::size_t PrintableCharacter(std::string_view text)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char first = byte(0);
-    if (first < 0x80) return first >= 0x20 && first != 0x7f ? 1 : 0;
-    std::size_t length = first >= 0xf0 ? 4 : first >= 0xe0 ? 3 : first >= 0xc2 ? 2 : 0;
-    if (length == 0 || first > 0xf4 || text.size() < length) return 0;
-    unsigned code = first & (0x7f >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xc0) != 0x80) return 0;
-        code = code << 6 | (byte(i) & 0x3f);
-    }
-    const bool shortest = length == 2 || (length == 3 && code >= 0x800) || (length == 4 && code >= 0x10000);
-    const bool valid = shortest && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
+    char32_t point = 0;
+    const std::size_t length = Utf8Character(text, point);
     // The C1 controls are controls too.
-    return valid && code >= 0xa0 ? length : 0;
+    return (point >= 0x20 && point < 0x7F) || point >= 0xA0 ? length : 0;
 }
 
 // A file name for a message: as it is, unless it holds a control character
@@ -195,6 +186,8 @@ std::string EncodingRead(const EncodingReport& report)
     case EncodingReport::Source::ByteOrderMark: return "read as " + name + ", by its byte-order mark";
     case EncodingReport::Source::OnlyAscii: return "read as " + name + ": its names and URLs are ASCII";
     case EncodingReport::Source::Guessed: return "read as " + name + ", guessed from its names and URLs";
+    case EncodingReport::Source::Locale:
+        return "read as " + name + ", the locale's encoding: its names and URLs could be read in others too";
     }
     return {};
 }

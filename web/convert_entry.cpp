@@ -5,17 +5,20 @@
 #include "blob_streams.h"
 #include "convert_result.h"
 #include "convert_streams.h"
+#include "encoding_guess.h"
 #include "text_encoding.h"
 
 // The checks come in the order that converting files has them: the input
 // must open before a missing output name counts.
-// encodingLabel is "auto" or a label of the encoding the input is in.
-extern "C" EMSCRIPTEN_KEEPALIVE int VelvaneConvert(int outputNamed, const char* encodingLabel)
+// encodingLabel is "auto" or a label of the encoding the input is in;
+// language is the browser's first language, whose encoding a guess takes
+// where the names and URLs cannot tell.
+extern "C" EMSCRIPTEN_KEEPALIVE int VelvaneConvert(int outputNamed, const char* encodingLabel, const char* language)
 {
     BlobSource source;
     if (!source.Open()) return static_cast<int>(ConvertResult::InputNotOpened);
     if (!outputNamed) return static_cast<int>(ConvertResult::OutputNotOpened);
-    InputEncoding encoding;
+    InputEncoding encoding(InputEncoding::How::Automatic, Encoding::Utf8, EncodingForLocale(language));
     if (const std::optional<Encoding> given = EncodingForLabel(encodingLabel); given && IsReadable(*given))
         encoding = {InputEncoding::How::Given, *given};
     BlobSink sink;

@@ -114,6 +114,8 @@
       size: chosen ? chosen.size : 0,
       outputNamed: name.trim() !== '',
       encoding: element('input-encoding').value,
+      // Where the names cannot tell, the encoding of the user's own language.
+      language: navigator.language || '',
     });
   }
 

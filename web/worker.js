@@ -15,7 +15,7 @@ function decodeBase64(text) {
 
 const corePromise = createVelvaneCore({ wasmBinary: decodeBase64(velvaneCoreWasm) });
 
-async function convert(core, file, size, outputNamed, encoding) {
+async function convert(core, file, size, outputNamed, encoding, language) {
   const output = new PageOutput();
   let lastReport = 0;
   core.velvaneInput = new FileInput(file, size);
@@ -27,16 +27,16 @@ async function convert(core, file, size, outputNamed, encoding) {
     postMessage({ progress: bytesRead / totalBytes });
   };
   // The converter waits for each block of the file, so it runs as a promise.
-  const result = await core.ccall('VelvaneConvert', 'number', ['number', 'string'],
-    [outputNamed ? 1 : 0, encoding || 'auto'], { async: true });
+  const result = await core.ccall('VelvaneConvert', 'number', ['number', 'string', 'string'],
+    [outputNamed ? 1 : 0, encoding || 'auto', language || ''], { async: true });
   if (result === 0) return { page: output.blob() };
   return { message: core.UTF8ToString(core._VelvaneResultMessage(result)) };
 }
 
 self.onmessage = async (event) => {
-  const { file, size, outputNamed, encoding } = event.data;
+  const { file, size, outputNamed, encoding, language } = event.data;
   try {
-    postMessage(await convert(await corePromise, file, size, outputNamed, encoding));
+    postMessage(await convert(await corePromise, file, size, outputNamed, encoding, language));
   } catch (error) {
     // The converter could not start, or stopped on an error of its own.
     postMessage({ message: String(error) });

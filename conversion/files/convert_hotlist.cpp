@@ -2,6 +2,7 @@
 
 #include "convert_streams.h"
 #include "file_system.h"
+#include "user_encoding.h"
 
 namespace {
 
@@ -35,7 +36,10 @@ ConvertResult ConvertHotlist(const FileOperand& inputOperand, const FileOperand&
         return ConvertResult::OutputNotOpened;
     }
 
-    ConvertResult result = ConvertStreams(*input, *output, progress, encoding, report);
+    // A guess falls back on the user's own encoding unless told another.
+    InputEncoding asked = encoding;
+    if (asked.how == InputEncoding::How::Automatic && !asked.locale) asked.locale = UserEncoding();
+    ConvertResult result = ConvertStreams(*input, *output, progress, asked, report);
     if (result == ConvertResult::Ok && !output->Commit()) result = ConvertResult::OutputNotWritten;
     if (result == ConvertResult::Ok) return result;
     if (result == ConvertResult::InputNotRead) why = input->FailureReason();

@@ -26,7 +26,8 @@
 //
 // reason, if given, receives the system's words for why a failure happened,
 // or is left empty where the system gave none. encoding says how the input's
-// encoding is found, and report, if given, hears which it was, once the
+// encoding is found (a guess without a locale takes the user's own,
+// user_encoding.h), and report, if given, hears which it was, once the
 // input is open.
 ConvertResult ConvertHotlist(const FileOperand& input, const FileOperand& output, const ConvertProgress& progress = {},
                              std::string* reason = nullptr, const InputEncoding& encoding = {},

@@ -120,10 +120,13 @@ ConvertResult ConvertStreams(ByteSource& source, ByteSink& sink, const ConvertPr
             pageEncoding = Encoding::Utf8;
         }
         ByteSource& input = decoded ? static_cast<ByteSource&>(*decoded) : prefixed;
-        Utf8PageSink page(sink, pageEncoding);
+        Utf8PageSink page(sink, pageEncoding, encoding.locale);
         const ConvertResult result = ConvertPage(input, page, progress, &page);
         if (!pageEncoding) {
-            told = {page.Guessed() ? EncodingReport::Source::Guessed : EncodingReport::Source::OnlyAscii, page.Decided()};
+            const EncodingReport::Source how = !page.Guessed() ? EncodingReport::Source::OnlyAscii
+                                               : page.ByLocale() ? EncodingReport::Source::Locale
+                                                                 : EncodingReport::Source::Guessed;
+            told = {how, page.Decided()};
         }
         return result;
     } catch (const std::bad_alloc&) {

@@ -4,7 +4,8 @@
 
 #include "encoding_guess.h"
 
-Utf8PageSink::Utf8PageSink(ByteSink& sink, std::optional<Encoding> encoding) : sink_(sink)
+Utf8PageSink::Utf8PageSink(ByteSink& sink, std::optional<Encoding> encoding, std::optional<Encoding> locale)
+    : sink_(sink), locale_(locale)
 {
     if (encoding) {
         encoding_ = *encoding;
@@ -20,6 +21,7 @@ bool Utf8PageSink::Write(const char* bytes, std::size_t count)
         const auto* const begin = reinterpret_cast<const unsigned char*>(bytes);
         const std::size_t plain = static_cast<std::size_t>(text_decoding::AsciiRunEnd(begin, begin + count) - begin);
         if (plain > 0 && !sink_.Write(bytes, plain)) return false;
+        if (plain > 0) beforeHeld_ = bytes[plain - 1];
         bytes += plain;
         count -= plain;
         if (count == 0) return true;
@@ -58,7 +60,9 @@ bool Utf8PageSink::Finish()
 
 bool Utf8PageSink::Decide(bool complete)
 {
-    encoding_ = GuessEncoding(held_, complete);
+    const EncodingGuess guess = GuessEncoding(held_, complete, locale_, beforeHeld_);
+    encoding_ = guess.encoding;
+    byLocale_ = guess.byLocale;
     guessed_ = true;
     decoder_.emplace(encoding_);
     std::string held;

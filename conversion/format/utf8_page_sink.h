@@ -22,8 +22,9 @@ public:
     static constexpr std::size_t kGuessBytes = 1024;
     static constexpr std::size_t kHeldBytes = 256 * 1024;
 
-    // encoding: what the names and URLs are in; none to guess it.
-    Utf8PageSink(ByteSink& sink, std::optional<Encoding> encoding);
+    // encoding: what the names and URLs are in; none to guess it, with
+    // locale where they cannot tell (encoding_guess.h).
+    Utf8PageSink(ByteSink& sink, std::optional<Encoding> encoding, std::optional<Encoding> locale = std::nullopt);
     bool Write(const char* bytes, std::size_t count) override;
     // Passes on what is held and what an unfinished sequence leaves; false
     // if that could not be written.
@@ -32,6 +33,7 @@ public:
     // The encoding read, once decided; UTF-8 where no byte above 0x7F came.
     Encoding Decided() const { return decoder_ ? encoding_ : Encoding::Utf8; }
     bool Guessed() const { return guessed_; }
+    bool ByLocale() const { return byLocale_; }
 
 private:
     bool Decide(bool complete);
@@ -42,8 +44,11 @@ private:
     ByteSink& sink_;
     Encoding encoding_ = Encoding::Utf8;
     std::optional<TextDecoder> decoder_; // none while nothing is decided
+    std::optional<Encoding> locale_;
     bool guessed_ = false;
+    bool byLocale_ = false;
     std::string held_;
+    char beforeHeld_ = ' '; // the last byte passed on before held_
     std::size_t heldAbove7F_ = 0;
     std::string decoded_;
 };

@@ -255,6 +255,33 @@ TEST(CommandLine, HotlistsInOtherEncodingsThroughAPipe)
     }
 }
 
+// A name whose one letter reads as well in Czech (windows-1250: ţ), Turkish
+// (windows-1254: ş) as in others: the locale's language decides, and
+// --verbose says so; a locale whose encoding reads it far worse, or none,
+// leaves the guess to the text.
+TEST(CommandLine, TheLocaleDecidesWhatTheNamesCannot)
+{
+    TempDir dir;
+    WriteFile(dir.File("in"), "#URL\n\tNAME=Li\xFE" "a\n\tURL=https://example.com/\n");
+    const struct {
+        const char* locale;
+        const char* name;
+        const char* told;
+    } cases[] = {
+        {"LANG=cs_CZ.UTF-8", "Li\u0163a", "read as windows-1250, the locale's encoding"},
+        {"LANG=tr_TR.UTF-8", "Li\u015Fa", "read as windows-1254, guessed"},
+        {"LANG=ja_JP.UTF-8", "Li\u015Fa", "read as windows-1254, guessed"},
+        {"LANG=C", "Li\u015Fa", "read as windows-1254, guessed"},
+        {"LC_ALL=cs_CZ.ISO-8859-2", "Li\u0163a", "read as windows-1250, the locale's encoding"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = RunProgram(dir, {"/usr/bin/env", c.locale, VELVANE_CONVERT, "--verbose", dir.File("in"), "-"});
+        EXPECT_EQ(outcome.status, 0) << c.locale;
+        EXPECT_TRUE(outcome.out == page::Page(page::Link("https://example.com/", c.name))) << c.locale << ": " << outcome.out;
+        EXPECT_NE(outcome.err.find(c.told), std::string::npos) << c.locale << ": " << outcome.err;
+    }
+}
+
 TEST(CommandLine, HelpListsTheExitStatuses)
 {
     TempDir dir;

@@ -92,6 +92,56 @@ TEST(Encodings, WhatNoEncodingTellsApartIsReadAsWindows1252)
     EXPECT_EQ(converted.page, Page(Link("https://example.com/", "Café © 2004")));
 }
 
+// One short name that reads well enough in Czech (ţ), Turkish (ş) and
+// others: the user's own encoding decides, where it reads it nearly as well.
+TEST(Encodings, TheUsersOwnEncodingDecidesWhatTheTextCannot)
+{
+    const std::string hotlist = "#URL\n\tNAME=Li\xFE" "a\n\tURL=u\n";
+    const struct {
+        const char* locale;
+        Encoding encoding;
+        EncodingReport::Source source;
+    } cases[] = {
+        {"cs_CZ.UTF-8", Encoding::Windows1250, EncodingReport::Source::Locale},
+        {"sr_RS@latin", Encoding::Windows1250, EncodingReport::Source::Locale},
+        {"tr_TR.UTF-8", Encoding::Windows1254, EncodingReport::Source::Guessed},
+        // Shift_JIS reads it far worse: the text decides.
+        {"ja_JP.UTF-8", Encoding::Windows1254, EncodingReport::Source::Guessed},
+        {"C", Encoding::Windows1254, EncodingReport::Source::Guessed},
+    };
+    for (const auto& c : cases) {
+        const Converted converted =
+            Convert(hotlist, InputEncoding(InputEncoding::How::Automatic, Encoding::Utf8, EncodingForLocale(c.locale)));
+        EXPECT_EQ(converted.report.encoding, c.encoding) << c.locale;
+        EXPECT_EQ(converted.report.source, c.source) << c.locale;
+    }
+    // A long hotlist is not swayed: Czech names stay Czech for a Turkish user.
+    const std::string czech = encoded::Encode(
+        encoded::HotlistOf({"Česká republika", "Německo", "Spojené státy", "Řecko", "Švýcarsko"}, 30), Encoding::Windows1250);
+    EXPECT_EQ(Convert(czech, InputEncoding(InputEncoding::How::Automatic, Encoding::Utf8, Encoding::Windows1254)).report.encoding,
+              Encoding::Windows1250);
+}
+
+TEST(Encodings, LocalesAndCodePagesNameTheirLegacyEncoding)
+{
+    const std::pair<const char*, std::optional<Encoding>> locales[] = {
+        {"cs_CZ.UTF-8", Encoding::Windows1250}, {"pl-PL", Encoding::Windows1250}, {"tr_TR", Encoding::Windows1254},
+        {"ja_JP.eucJP", Encoding::ShiftJis},    {"zh_TW.UTF-8", Encoding::Big5},   {"zh-Hant-HK", Encoding::Big5},
+        {"zh_CN.GB18030", Encoding::Gbk},       {"ko", Encoding::EucKr},           {"ru_UA.KOI8-U", Encoding::Windows1251},
+        {"sr_RS", Encoding::Windows1251},       {"el_GR", Encoding::Windows1253},  {"he_IL", Encoding::Windows1255},
+        {"fa_IR", Encoding::Windows1256},       {"lv_LV", Encoding::Windows1257},  {"vi_VN", Encoding::Windows1258},
+        {"th_TH", Encoding::Windows874},        {"en_US.UTF-8", Encoding::Windows1252}, {"de", Encoding::Windows1252},
+        {"C", std::nullopt},                    {"C.UTF-8", std::nullopt},         {"POSIX", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [locale, encoding] : locales) EXPECT_EQ(EncodingForLocale(locale), encoding) << locale;
+    EXPECT_EQ(EncodingForCodePage(1250), Encoding::Windows1250);
+    EXPECT_EQ(EncodingForCodePage(932), Encoding::ShiftJis);
+    EXPECT_EQ(EncodingForCodePage(936), Encoding::Gbk);
+    EXPECT_EQ(EncodingForCodePage(874), Encoding::Windows874);
+    EXPECT_EQ(EncodingForCodePage(65001), std::nullopt);
+}
+
 TEST(Encodings, BytesNotValidInTheEncodingBecomeReplacementCharacters)
 {
     const struct {

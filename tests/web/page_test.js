@@ -300,6 +300,85 @@ async function run(dirs) {
       });
     }
 
+    // The converter's decoders against the browser's own: every byte of
+    // every single-byte encoding, and every two-byte sequence of each CJK
+    // one (so every pointer of its index), each followed by a space.
+    await check('each encoding decodes each byte and pointer as the browser\'s TextDecoder does', async () => {
+      const singleByte = ['ibm866', 'iso-8859-2', 'iso-8859-3', 'iso-8859-4', 'iso-8859-5', 'iso-8859-6', 'iso-8859-7',
+        'iso-8859-8', 'iso-8859-10', 'iso-8859-13', 'iso-8859-14', 'iso-8859-15', 'iso-8859-16', 'koi8-r', 'koi8-u',
+        'macintosh', 'windows-874', 'windows-1250', 'windows-1251', 'windows-1252', 'windows-1253', 'windows-1254',
+        'windows-1255', 'windows-1256', 'windows-1257', 'windows-1258', 'x-mac-cyrillic'];
+      const sequences = (label) => {
+        const all = [];
+        if (singleByte.includes(label)) {
+          for (let byte = 0x80; byte <= 0xFF; ++byte) all.push([byte]);
+          return all;
+        }
+        for (let lead = 0x81; lead <= 0xFE; ++lead) for (let trail = 0x40; trail <= 0xFE; ++trail) all.push([lead, trail]);
+        if (label === 'euc-jp') {
+          for (let lead = 0xA1; lead <= 0xFE; ++lead) for (let trail = 0xA1; trail <= 0xFE; ++trail) all.push([0x8F, lead, trail]);
+        }
+        if (label === 'gb18030') {
+          for (let a = 0x81; a <= 0x84; ++a) for (let b = 0x30; b <= 0x39; ++b) for (let c = 0x81; c <= 0xFE; ++c) {
+            for (let d = 0x30; d <= 0x39; ++d) all.push([a, b, c, d]);
+          }
+          all.push([0x90, 0x30, 0x81, 0x30], [0xE3, 0x32, 0x9A, 0x35], [0xE3, 0x32, 0x9A, 0x36]);
+        }
+        return all;
+      };
+      // Where Chromium's own decoders leave the standard, which Firefox's
+      // and the converter's follow: Big5's four pairs that decode to two
+      // code points, and EUC-JP's first pointer.
+      const chromiumOwn = kind === 'chromium' ? ['big5 88 62', 'big5 88 64', 'big5 88 A3', 'big5 88 A5', 'euc-jp A1 A1'] : [];
+      const unescape = (text) => text.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&amp;/g, '&');
+      const wrong = [];
+      for (const label of [...singleByte, 'gbk', 'gb18030', 'big5', 'euc-jp', 'shift_jis', 'euc-kr']) {
+        const all = sequences(label);
+        const bytes = all.flatMap((sequence) => [...sequence, 0x20]);
+        const file = path.join(dirs.hotlists, `every-sequence.${label}.hotlist`);
+        fs.writeFileSync(file, Buffer.concat([Buffer.from('#URL\n\tNAME='), Buffer.from(bytes), Buffer.from('\n')]));
+        const converted = expectedPage(file, [`--input-encoding=${label}`]).toString('utf8');
+        const ours = unescape(converted.match(/<A HREF="">(.*)<\/A>/s)[1]).split(' ');
+        const theirs = (await page.evaluate((name, input) => new TextDecoder(name).decode(new Uint8Array(input)), label, bytes))
+          .split(' ');
+        assert.strictEqual(ours.length, theirs.length, `${label}: as many sequences`);
+        for (let i = 0; i < ours.length; ++i) {
+          if (ours[i] === theirs[i]) continue;
+          const hex = all[i].map((byte) => byte.toString(16).toUpperCase()).join(' ');
+          if (chromiumOwn.includes(`${label} ${hex}`)) continue;
+          wrong.push(`${label} ${hex}: ${JSON.stringify(ours[i])}, the browser ${JSON.stringify(theirs[i])}`);
+        }
+      }
+      assert.deepStrictEqual(wrong, []);
+    });
+
+    if (kind === 'chromium') {
+      // A name that reads as well in Czech (ţ) as in Turkish (ş): the
+      // browser's language decides, as LANG does for velvane-convert.
+      await check('Automatic takes the encoding of the browser\'s language where the names cannot tell', async () => {
+        const file = hotlist('ambiguous.hotlist', '#URL\n\tNAME=Li\xFEa\n\tURL=https://example.com/\n');
+        const session = await page.createCDPSession();
+        const pages = [];
+        try {
+          for (const [locale, lang] of [['cs-CZ', 'cs_CZ.UTF-8'], ['tr-TR', 'tr_TR.UTF-8']]) {
+            await session.send('Emulation.setUserAgentOverride', { userAgent: await browser.userAgent(), acceptLanguage: locale });
+            const out = path.join(dirs.expected, `ambiguous.${locale}.html`);
+            execFileSync(converter, [file, out], { env: { LANG: lang } });
+            const expected = fs.readFileSync(out);
+            await choose(file);
+            await page.click('#convert-button');
+            const saved = await savedPage('ambiguous.html');
+            assert.ok(saved.equals(expected), `${locale}: first difference at ${firstDifference(saved, expected)}`);
+            pages.push(saved);
+          }
+          assert.ok(!pages[0].equals(pages[1]), 'the two languages read the name otherwise');
+        } finally {
+          // The override ends with its session.
+          await session.detach();
+        }
+      });
+    }
+
     await check('the Encoding list, reached by keyboard, names the encoding', async () => {
       const file = path.join(encoded, 'Japanese.Shift_JIS.hotlist');
       await page.focus('#input-encoding');

@@ -71,8 +71,17 @@ struct InputEncoding {
         AsBytes,   // the bytes as they stand, whatever they are
         Given,     // encoding, unless a byte-order mark says otherwise
     };
+    InputEncoding() = default;
+    InputEncoding(How asked, Encoding given = Encoding::Utf8, std::optional<Encoding> user = std::nullopt)
+        : how(asked), encoding(given), locale(user)
+    {
+    }
     How how = How::Automatic;
     Encoding encoding = Encoding::Utf8;
+    // The user's own encoding, from the locale or the system's code page,
+    // which a guess takes where the names and URLs cannot tell; none for
+    // windows-1252 alone.
+    std::optional<Encoding> locale;
 };
 
 // How the input was read, once a conversion has started.
@@ -83,6 +92,7 @@ struct EncodingReport {
         ByteOrderMark, // the input's byte-order mark
         OnlyAscii,     // no name or URL held a byte above 0x7F
         Guessed,       // from the names and URLs
+        Locale,        // the user's own encoding, where the names and URLs could not tell
     };
     Source source = Source::OnlyAscii;
     Encoding encoding = Encoding::Utf8;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "text_encoding.h"
+#include "utf8.h"
 
 // Decodes text in one of the encodings that a hotlist can be read in, a
 // block at a time, as the Encoding Standard's decoders do: a sequence cut by
@@ -53,12 +54,5 @@ private:
     unsigned char utf8Upper_ = 0xBF;
 };
 
-// The length of the longest start of [p, p + count) that is whole UTF-8
-// characters: count for valid UTF-8, less where a sequence is not valid or
-// is cut by the end.
-std::size_t ValidUtf8Length(const char* p, std::size_t count);
-
-// Writes code point as UTF-8 at out; returns its end.
-char* PutUtf8(char* out, char32_t point);
 
 #include "text_decoder.inc"

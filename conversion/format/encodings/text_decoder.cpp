@@ -44,27 +44,6 @@ struct Utf8Writer {
 
 } // namespace
 
-char* PutUtf8(char* out, char32_t point)
-{
-    const auto put = [&](std::uint32_t byte) { *out++ = static_cast<char>(byte); };
-    if (point < 0x80) {
-        put(point);
-    } else if (point < 0x800) {
-        put(0xC0 | point >> 6);
-        put(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        put(0xE0 | point >> 12);
-        put(0x80 | (point >> 6 & 0x3F));
-        put(0x80 | (point & 0x3F));
-    } else {
-        put(0xF0 | point >> 18);
-        put(0x80 | (point >> 12 & 0x3F));
-        put(0x80 | (point >> 6 & 0x3F));
-        put(0x80 | (point & 0x3F));
-    }
-    return out;
-}
-
 TextDecoder::TextDecoder(Encoding encoding)
 {
     switch (encoding) {
@@ -101,42 +80,4 @@ char* TextDecoder::Finish(char* out)
     Utf8Writer writer{out};
     RunFinish(writer);
     return writer.out;
-}
-
-std::size_t ValidUtf8Length(const char* text, std::size_t count)
-{
-    const auto* const begin = reinterpret_cast<const unsigned char*>(text);
-    const auto* const end = begin + count;
-    const unsigned char* p = begin;
-    while (p != end) {
-        // Runs of ASCII are passed over by the word; a character above 0x7F
-        // that follows another is checked at once.
-        if (*p < 0x80) {
-            p = text_decoding::AsciiRunEnd(p, end);
-            if (p == end) break;
-        }
-        const unsigned char lead = *p;
-        std::size_t length;
-        unsigned char lower = 0x80;
-        unsigned char upper = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) lower = 0xA0;
-            if (lead == 0xED) upper = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) lower = 0x90;
-            if (lead == 0xF4) upper = 0x8F;
-        } else {
-            return static_cast<std::size_t>(p - begin);
-        }
-        if (static_cast<std::size_t>(end - p) < length || p[1] < lower || p[1] > upper)
-            return static_cast<std::size_t>(p - begin);
-        for (std::size_t i = 2; i < length; ++i)
-            if (p[i] < 0x80 || p[i] > 0xBF) return static_cast<std::size_t>(p - begin);
-        p += length;
-    }
-    return count;
 }
