@@ -15,7 +15,7 @@ class TForm;
 // conversion finishes the block in hand first, and goes when destroyed.
 //
 // What it shows is decided here; how it is drawn is each port's
-// (qt/progress_window.cpp, win32/progress_window.cpp), behind Window.
+// (qt/progress_window.cpp, windows/progress_window.cpp), behind Window.
 class ProgressWindow {
 public:
     ProgressWindow(TForm& owner, std::atomic<bool>& cancel);

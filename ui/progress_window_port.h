@@ -1,7 +1,7 @@
 #pragma once
 
 // What each port's progress window provides (qt/progress_window.cpp,
-// win32/progress_window.cpp): a modal window over its owner, captioned with
+// windows/progress_window.cpp): a modal window over its owner, captioned with
 // the application's title, with a line of text, a bar and a Cancel button
 // that has the focus. Destroying it closes it for good.
 #include <functional>

@@ -19,7 +19,7 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "win32"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows"))
 from wine_session import accepts_connections, start_xvfb  # noqa: E402
 
 # Bounds on the waits, far above what a healthy run needs.

@@ -19,11 +19,6 @@ void TCustomApplication::DestroyForms()
     mainForm_ = nullptr;
 }
 
-String TCustomApplication::Title() const
-{
-    return title_ == String() ? ProgramName() : title_;
-}
-
 void TCustomApplication::HandleException()
 {
     try {

@@ -1,6 +1,7 @@
 #include "vcl/forms.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -59,6 +60,15 @@ TStrings DroppedFiles(const QMimeData& data)
     return files;
 }
 
+// A form that is a window of its own is a frame to assistive technology, as
+// a native top-level window is; Qt would make a plain widget a filler.
+QAccessibleInterface* FormAccessible(const QString&, QObject* object)
+{
+    auto* form = qobject_cast<TForm*>(object);
+    if (form == nullptr || !form->isWindow()) return nullptr;
+    return new QAccessibleWidget(form, QAccessible::Window);
+}
+
 } // namespace
 
 // Eats the waiting form's input, and sets the wait's cancel when the form
@@ -70,9 +80,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close && watched == &form_ && form_.waitCancel_ != nullptr) {
-            *form_.waitCancel_ = true;
-        }
+        if (event->type() == QEvent::Close && watched == &form_ && form_.IsWaiting()) form_.CancelWait();
         return IsInput(event->type()) && IsForm(watched);
     }
 
@@ -126,19 +134,16 @@ TForm::~TForm()
     delete waitFilter_;
 }
 
-void TForm::BeginWait(std::atomic<bool>& cancel)
+void TForm::WaitChanged()
 {
-    waitCancel_ = &cancel;
-    if (waitFilter_ == nullptr) waitFilter_ = new WaitFilter(*this);
-    setCursor(Qt::BusyCursor);
-}
-
-void TForm::EndWait()
-{
-    delete waitFilter_;
-    waitFilter_ = nullptr;
-    waitCancel_ = nullptr;
-    unsetCursor();
+    if (IsWaiting()) {
+        if (waitFilter_ == nullptr) waitFilter_ = new WaitFilter(*this);
+        setCursor(Qt::BusyCursor);
+    } else {
+        delete waitFilter_;
+        waitFilter_ = nullptr;
+        unsetCursor();
+    }
 }
 
 void TForm::SetFontName(const QString& name)
@@ -228,6 +233,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     Application = this;
     KeepNoSettings();
+    QAccessible::installFactory(FormAccessible);
     // Every window shows the program's icon when the program carries one.
     // Decoding it is a good part of starting up, so it comes once the first
     // window is on the screen (see eventFilter); Qt then gives it to every

@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QWidget>
 
+#include "vcl/system.h"
 
 // A push button whose click runs OnClick. An exception from the handler
 // goes to the application object, which shows it. With the focus, Return

@@ -1,16 +1,17 @@
 #pragma once
 
-// The Win32 port of vcl/forms.h; include that header, not this one.
+// The Windows port of vcl/forms.h; include that header, not this one.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <atomic>
+#include <cstddef>
 #include <exception>
-#include <functional>
 #include <initializer_list>
-#include <memory>
 #include <vector>
 
+#include "vcl/custom_forms.h"
+#include "vcl/system.h"
 
 // A component belongs to its owner, which deletes it with itself.
 class TComponent : public TObject {
@@ -37,7 +38,6 @@ public:
     TForm* Form() const { return form_; }
 
     void SetBounds(int left, int top, int width, int height);
-    RECT BoundsRect() const { return bounds_; }
     void SetCaption(const String& caption);
     String Caption() const { return caption_; }
     // Puts the window where its place is at the form's density and scroll.
@@ -73,7 +73,7 @@ private:
 // window never moves them. The tab order is the order of the window's
 // children; the focus returns to the control that had it when the window
 // is activated again.
-class TForm : public TWinControl {
+class TForm : public TWinControl, public TCustomForm {
 public:
     explicit TForm(TWinControl* Owner = nullptr);
     ~TForm() override;
@@ -98,19 +98,12 @@ public:
     // Return presses, and every other button as a plain one.
     void FocusMovedTo(HWND button);
 
-    // Files dropped on the form, as the file system names them.
-    TDropFilesEvent OnDropFiles;
-
-    // While the form waits for work off its thread: it takes no input (the
-    // application's ProcessMessage drops it), shows the busy cursor, and
-    // closing it sets cancel and closes it once the work has ended.
-    void BeginWait(std::atomic<bool>& cancel);
-    void EndWait();
-    bool IsWaiting() const { return waitCancel_ != nullptr; }
-
 protected:
-    // Ends building the form: fonts, label sizes and the scroll range.
-    void Loaded();
+    // Fonts, label sizes and the scroll range.
+    void Loaded() override;
+    // While the form waits, the application's ProcessMessage drops its
+    // input; closed meanwhile, it closes once the wait has ended.
+    void WaitChanged() override;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -130,7 +123,6 @@ private:
     SIZE clientSize_{0, 0};
     POINT scroll_{0, 0};
     HWND lastFocus_ = nullptr;
-    std::atomic<bool>* waitCancel_ = nullptr;
     bool closeWhenDone_ = false;
 };
 
@@ -140,9 +132,7 @@ public:
     TApplication();
     ~TApplication() override;
 
-    // Shows the main form in the show state the program was started with
-    // and runs the message loop until it closes.
-    int Run();
+    int Run() override;
     void ShowException(const std::exception& exception) override;
 
     // What every message loop of the program does with a message: input

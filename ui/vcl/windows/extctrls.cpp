@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "vcl/forms.h"
+
 namespace {
 
 // The enabled timers of the window's thread, by their ids.

@@ -8,7 +8,7 @@
 
 #include "vcl/dialogs.h"
 #include "vcl/stdctrls.h"
-#include "vcl/win32/paths.h"
+#include "vcl/windows/paths.h"
 
 namespace {
 
@@ -347,22 +347,13 @@ void TForm::DropFiles(HDROP drop)
     if (!files.empty() && OnDropFiles) CallHandler([&] { OnDropFiles(this, files); });
 }
 
-void TForm::BeginWait(std::atomic<bool>& cancel)
+void TForm::WaitChanged()
 {
-    waitCancel_ = &cancel;
-    closeWhenDone_ = false;
+    if (IsWaiting()) closeWhenDone_ = false;
     POINT cursor;
     GetCursorPos(&cursor);
-    SetCursorPos(cursor.x, cursor.y); // shows the busy cursor at once
-}
-
-void TForm::EndWait()
-{
-    waitCancel_ = nullptr;
-    POINT cursor;
-    GetCursorPos(&cursor);
-    SetCursorPos(cursor.x, cursor.y);
-    if (closeWhenDone_) PostMessageW(Handle(), WM_CLOSE, 0, 0);
+    SetCursorPos(cursor.x, cursor.y); // shows the cursor of the state at once
+    if (!IsWaiting() && closeWhenDone_) PostMessageW(Handle(), WM_CLOSE, 0, 0);
 }
 
 LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -452,7 +443,7 @@ LRESULT TForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         if (IsWaiting()) {
             // The work stops first; the window closes once it has.
-            *waitCancel_ = true;
+            CancelWait();
             closeWhenDone_ = true;
             return 0;
         }

@@ -1,8 +1,12 @@
 #pragma once
 
-// The Win32 port of vcl/stdctrls.h; include that header, not this one.
-#include <functional>
+// The Windows port of vcl/stdctrls.h; include that header, not this one.
+#include <windows.h>
+
 #include <string>
+
+#include "vcl/forms.h"
+#include "vcl/system.h"
 
 // A push button whose click runs OnClick. With the focus, Return and keypad
 // Enter press it, as Space does, and it is drawn as the default button.

@@ -1,7 +1,9 @@
 #pragma once
 
-// The Win32 port of vcl/extctrls.h; include that header, not this one.
+// The Windows port of vcl/extctrls.h; include that header, not this one.
 #include <windows.h>
+
+#include "vcl/system.h"
 
 // A timer: a thread timer of the window's thread, whose WM_TIMER the
 // message loop dispatches to a callback that runs OnTimer.

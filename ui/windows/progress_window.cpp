@@ -1,4 +1,4 @@
-// The progress window on Win32: a window of its own class drawn with the
+// The progress window on Windows: a window of its own class drawn with the
 // system's controls.
 #include <windows.h>
 #include <commctrl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Within the Win32 port: the bytes of a name that Windows gave in UTF-16.
+// Within the Windows port: the bytes of a name that Windows gave in UTF-16.
 #include <string>
 
 #include "vcl/system.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vcl/win32/paths.h"
+#include "vcl/windows/paths.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ TOpenDialog::TOpenDialog(TComponent* Owner) : TOpenDialog(Owner, false)
 {
 }
 
-TOpenDialog::TOpenDialog(TComponent* Owner, bool save) : TComponent(Owner), save_(save)
+TOpenDialog::TOpenDialog(TComponent* Owner, bool save) : TCommonDialog(Owner), save_(save)
 {
 }
 

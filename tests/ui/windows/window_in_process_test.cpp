@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,7 +24,9 @@
 
 #include "main.h"
 #include "page_text.h"
+#include "probe_driver.h"
 #include "window_probe.h"
+#include "window_scenarios.h"
 
 namespace {
 
@@ -180,70 +183,6 @@ void ChooseOutput(const Window& window, const std::wstring& path)
     Choose(window, window.outputButton, path);
 }
 
-// Convert with no input gives its own message.
-void CheckConvertSaysInputCannotOpen(const Window& window)
-{
-    Click(window.convertButton);
-    const std::optional<Message> message = window.ReadMessage();
-    CHECK(message.has_value());
-    if (!message) return;
-    CHECK(message->text == L"Can not open input file");
-    CHECK(message->title == kTitle);
-    CHECK(message->buttons == std::vector<std::wstring>{L"OK"});
-}
-
-// Dropped from a file manager: one file is chosen as input, as the Input
-// File dialog chooses it, and read by the next conversion; anything else is
-// left alone.
-void DroppingAFileChoosesIt()
-{
-    std::wstring longFolder;
-    for (wchar_t letter = L'a'; letter < L'e'; ++letter) longFolder += std::wstring(70, letter) + L"\\";
-    struct Case {
-        const char* name;
-        std::vector<std::wstring> dropped; // in work
-        std::optional<std::wstring> chosen;
-    };
-    const Case cases[] = {
-        {"one file", {L"in.hotlist"}, L"in.hotlist"},
-        {"a name in other scripts", {L"Закладки & 書籤.hotlist"}, L"Закладки & 書籤.hotlist"},
-        {"a path past 260 characters", {longFolder + L"in.hotlist"}, longFolder + L"in.hotlist"},
-        {"two files", {L"in.hotlist", L"Закладки & 書籤.hotlist"}, std::nullopt},
-        {"a folder", {L"folder"}, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        currentCase = std::string("DroppingAFileChoosesIt ") + c.name;
-        std::filesystem::create_directories(std::filesystem::path(File(L"folder")));
-        std::filesystem::create_directories(std::filesystem::path(File(longFolder)));
-        for (const std::wstring& name : {std::wstring(L"in.hotlist"), std::wstring(L"Закладки & 書籤.hotlist"),
-                                         longFolder + L"in.hotlist"}) {
-            WriteFile(File(name), kHotlist);
-        }
-        std::filesystem::remove(std::filesystem::path(File(L"out.html")));
-        RunWindow([](TMainForm&) {}, [&](const Window& window) {
-            // Windows hands drops only to a window that asked for them.
-            CHECK((GetWindowLongW(window.form, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0);
-            ChooseOutput(window, File(L"out.html"));
-            std::vector<std::wstring> paths;
-            for (const std::wstring& name : c.dropped) paths.push_back(File(name));
-            Drop(window, paths);
-            if (c.chosen) {
-                CheckLabel(window.inputLabel, File(*c.chosen), __LINE__);
-                const std::vector<DWORD> before = ThreadsOf(window.ProcessId());
-                Click(window.convertButton);
-                CHECK(WaitForSize(File(L"out.html"), kPage.size()));
-                CHECK(ReadFile(File(L"out.html")) == kPage); // read from the very file dropped
-                CHECK(AwaitThreadsEnded(window.ProcessId(), before));
-                window.CheckNothingElseShown(window.helpButton);
-            } else {
-                CheckLabel(window.inputLabel, L"---", __LINE__);
-                CheckConvertSaysInputCannotOpen(window);
-                CHECK(!std::filesystem::exists(std::filesystem::path(File(L"out.html"))));
-            }
-        });
-    }
-}
-
 // While a conversion runs, the window takes no input: a drop, posted or
 // sent, is let go of and does not choose its file, then or afterwards.
 void DropDuringAConversionIsIgnored()
@@ -281,27 +220,6 @@ void DropDuringAConversionIsIgnored()
         window.CheckNothingElseShown(window.helpButton);
         CheckLabel(window.inputLabel, fifo, __LINE__);
         CHECK(ReadFile(File(L"out.html")) == page::Page(page::Link("http://slow.example/", "Slow")));
-    });
-}
-
-// A handler that throws shows the exception in a message box, and the
-// window goes on.
-void ExceptionFromAHandlerIsShownAndTheWindowRuns()
-{
-    const auto throwing = [](TMainForm& form) {
-        form.Help->OnClick = [](TObject*) { throw std::runtime_error("the handler failed"); };
-    };
-    RunWindow(throwing, [](const Window& window) {
-        Click(window.helpButton);
-        const std::optional<Message> message = window.ReadMessage();
-        CHECK(message.has_value());
-        if (message) {
-            CHECK(message->text == L"the handler failed");
-            CHECK(message->title == kTitle);
-            CHECK(message->buttons == std::vector<std::wstring>{L"OK"});
-            CHECK(message->icon);
-        }
-        CheckConvertSaysInputCannotOpen(window);
     });
 }
 
@@ -448,73 +366,19 @@ void OnlyTheFocusedButtonLooksDefault()
     });
 }
 
-// What a screen reader reads for each control (its accessible object's
-// name and description), before and after files are chosen and a page is
-// written: the path through its button, never the dashes, and the credit
-// button by its word. A path's marks for direction show nothing.
-void ScreenReaderHearsThePathsThroughTheirButtons()
+// What the shared scenario leaves to Windows: a screen reader learns of
+// the written page from the event that Convert's description changed, and
+// a path's marks for direction take no room in its label.
+void ScreenReaderIsToldOfTheWrittenPage()
 {
     RunWindow([](TMainForm&) {}, [](const Window& window) {
-        struct Heard {
-            HWND control;
-            std::wstring name;
-            std::wstring description;
-        };
-        // Read on the form's thread, in its apartment, as the objects are
-        // the form's own.
-        const auto check = [&](const std::vector<Heard>& expected, const std::string& when) {
-            const std::function<void()> read = [&] {
-                for (const Heard& heard : expected) {
-                    IAccessible* accessible = nullptr;
-                    const HRESULT found = AccessibleObjectFromWindow(heard.control, OBJID_CLIENT, __uuidof(IAccessible),
-                                                                     reinterpret_cast<void**>(&accessible));
-                    if (FAILED(found)) {
-                        char code[16];
-                        std::snprintf(code, sizeof code, "%08lx", static_cast<unsigned long>(found));
-                        Fail("no accessible object for " + Describe(heard.control) + " " + when + ": " + code);
-                        continue;
-                    }
-                    VARIANT self{};
-                    self.vt = VT_I4;
-                    self.lVal = CHILDID_SELF;
-                    const auto text = [&](HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {
-                        BSTR value = nullptr;
-                        const HRESULT result = (accessible->*get)(self, &value);
-                        std::wstring out = SUCCEEDED(result) && value != nullptr ? std::wstring(value) : L"";
-                        SysFreeString(value);
-                        return out;
-                    };
-                    const std::wstring name = text(&IAccessible::get_accName);
-                    const std::wstring description = text(&IAccessible::get_accDescription);
-                    accessible->Release();
-                    if (name != heard.name || description != heard.description) {
-                        Fail(Describe(heard.control) + " " + when + " is read as \"" + Narrow(name) + "\", \"" +
-                             Narrow(description) + "\", not \"" + Narrow(heard.name) + "\", \"" +
-                             Narrow(heard.description) + "\"");
-                    }
-                }
-            };
-            SendMessageW(window.marker, kRun, 0, reinterpret_cast<LPARAM>(&read));
-        };
-        const std::wstring none = L"No file chosen";
-        check({{window.inputButton, L"Input File", none},
-               {window.inputLabel, none, L""},
-               {window.outputButton, L"Output File", none},
-               {window.outputLabel, none, L""},
-               {window.convertButton, L"Convert", L""},
-               {window.helpButton, L"Credits", L""}},
-              "at the start");
-        CheckLabel(window.inputLabel, L"---", __LINE__);
-        CHECK(Text(window.helpButton) == L"(C)");
-
         // Names in a right-to-left script, on either side of a separator.
         const std::wstring input = File(L"\u0645\u062c\u0644\u062f\\\u0645\u0644\u0641.adr");
         std::filesystem::create_directories(std::filesystem::path(File(L"\u0645\u062c\u0644\u062f")));
         WriteFile(input, kHotlist);
         Choose(window, window.inputButton, input);
         ChooseOutput(window, File(L"out.html"));
-        // A screen reader learns of the written page from the event that
-        // Convert's description changed, taken on the form's thread.
+        // Taken on the form's thread.
         static std::atomic<bool> toldWritten{false};
         toldWritten = false;
         HWINEVENTHOOK hook = nullptr;
@@ -524,7 +388,7 @@ void ScreenReaderHearsThePathsThroughTheirButtons()
                 [](HWINEVENTHOOK, DWORD, HWND control, LONG object, LONG, DWORD, DWORD) {
                     const TButton* convert = MainForm->ConvertBUtton;
                     if (object == OBJID_CLIENT && control == convert->Handle() &&
-                        convert->AccessibleDescription() == String(L"Bookmark page written")) {
+                        convert->AccessibleDescription().Wide() == L"Bookmark page written") {
                         toldWritten = true;
                     }
                 },
@@ -541,11 +405,6 @@ void ScreenReaderHearsThePathsThroughTheirButtons()
               [] { return std::string("no such event"); });
         const std::function<void()> stop = [&] { UnhookWinEvent(hook); };
         SendMessageW(window.marker, kRun, 0, reinterpret_cast<LPARAM>(&stop));
-        check({{window.inputButton, L"Input File", input},
-               {window.inputLabel, input, L""},
-               {window.outputButton, L"Output File", File(L"out.html")},
-               {window.convertButton, L"Convert", L"Bookmark page written"}},
-              "after a page was written");
 
         // As wide as the path alone in the form's font.
         HDC context = GetDC(window.inputLabel);
@@ -562,6 +421,78 @@ void ScreenReaderHearsThePathsThroughTheirButtons()
     });
 }
 
+// The shared scenarios' driver with what only the form's own process can
+// do: drops, the accessible objects, and the handlers.
+class InProcessDriver : public ProbeDriver {
+public:
+    explicit InProcessDriver(const Window& window)
+        : ProbeDriver(window,
+                      {window.form,
+                       {window.inputButton, window.outputButton, window.convertButton, window.helpButton},
+                       {window.inputLabel, window.outputLabel}},
+                      work, kTitle),
+          window_(window)
+    {
+    }
+
+    void Drop(const std::vector<std::string>& paths) override
+    {
+        // Windows hands drops only to a window that asked for them.
+        CHECK((GetWindowLongW(window_.form, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0);
+        std::vector<std::wstring> wide;
+        for (const std::string& path : paths) wide.push_back(Wide(path));
+        ::Drop(window_, wide);
+    }
+
+    // Read on the form's thread, in its apartment, as the objects are the
+    // form's own.
+    scenario::Heard HeardOf(scenario::Control control) override
+    {
+        scenario::Heard heard{"(no accessible object)", ""};
+        HWND target = WindowOf(control);
+        const std::function<void()> read = [&] {
+            IAccessible* accessible = nullptr;
+            if (FAILED(AccessibleObjectFromWindow(target, OBJID_CLIENT, __uuidof(IAccessible),
+                                                  reinterpret_cast<void**>(&accessible)))) {
+                return;
+            }
+            VARIANT self{};
+            self.vt = VT_I4;
+            self.lVal = CHILDID_SELF;
+            const auto text = [&](HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {
+                BSTR value = nullptr;
+                const HRESULT result = (accessible->*get)(self, &value);
+                std::wstring out = SUCCEEDED(result) && value != nullptr ? std::wstring(value) : L"";
+                SysFreeString(value);
+                return Narrow(out);
+            };
+            heard = {text(&IAccessible::get_accName), text(&IAccessible::get_accDescription)};
+            accessible->Release();
+        };
+        SendMessageW(window_.marker, kRun, 0, reinterpret_cast<LPARAM>(&read));
+        return heard;
+    }
+
+    void ThrowFromHandler(scenario::Button button, const std::string& what, bool afterItsOwnWork) override
+    {
+        TButton* buttons[] = {MainForm->SetInputFileButton, MainForm->SetOutFileButton, MainForm->ConvertBUtton,
+                              MainForm->Help};
+        TButton* target = buttons[static_cast<int>(button)];
+        const std::function<void()> change = [&] {
+            const TNotifyEvent own = handlers_.try_emplace(target, target->OnClick).first->second;
+            target->OnClick = [own, what, afterItsOwnWork](TObject* Sender) {
+                if (afterItsOwnWork) own(Sender);
+                throw std::runtime_error(what);
+            };
+        };
+        SendMessageW(window_.marker, kRun, 0, reinterpret_cast<LPARAM>(&change));
+    }
+
+private:
+    const Window& window_;
+    std::map<TButton*, TNotifyEvent> handlers_; // each button's own, before it threw
+};
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -572,13 +503,22 @@ int wmain(int argc, wchar_t** argv)
     }
     work = argv[1];
     fifo = argv[2];
-    const std::vector<TestCase> cases = {
-        {"DroppingAFileChoosesIt", DroppingAFileChoosesIt},
+    std::vector<TestCase> cases = {
         {"DropDuringAConversionIsIgnored", DropDuringAConversionIsIgnored},
-        {"ExceptionFromAHandlerIsShownAndTheWindowRuns", ExceptionFromAHandlerIsShownAndTheWindowRuns},
         {"TheWindowDrawsWhatItHolds", TheWindowDrawsWhatItHolds},
         {"OnlyTheFocusedButtonLooksDefault", OnlyTheFocusedButtonLooksDefault},
-        {"ScreenReaderHearsThePathsThroughTheirButtons", ScreenReaderHearsThePathsThroughTheirButtons},
+        {"ScreenReaderIsToldOfTheWrittenPage", ScreenReaderIsToldOfTheWrittenPage},
     };
+    // The shared scenarios that need the form's own process; window_test.exe
+    // runs the others against velvane.exe.
+    for (const scenario::Scenario& shared : scenario::Scenarios()) {
+        if (shared.reach != scenario::Reach::InProcess) continue;
+        cases.push_back({shared.name, [&shared] {
+                             RunWindow([](TMainForm&) {}, [&](const Window& window) {
+                                 InProcessDriver driver(window);
+                                 shared.run(driver);
+                             });
+                         }});
+    }
     return RunCases(cases, work, argc == 4 ? std::optional(Narrow(argv[3])) : std::nullopt);
 }

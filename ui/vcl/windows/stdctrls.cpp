@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "vcl/forms.h"
+
 namespace {
 
 // A button that takes the focus, by the mouse, Tab or the window's
@@ -44,7 +46,7 @@ void TLabel::SetCaption(const String& caption)
 void TLabel::ShowPath(const String& path)
 {
     // Shown as it is. Marks that keep a right-to-left name in its place, as
-    // the Qt back end's isolates do, take room and draw as boxes in GDI under
+    // the Qt port's isolates do, take room and draw as boxes in GDI under
     // Wine 10 (isolates did under Wine 8 already), so the path goes plain.
     caption_ = path;
     Show(path.Wide());

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes ui_main.h for the Win32 port of the toolkit layer from the form's
+"""Writes ui_main.h for the Windows port of the toolkit layer from the form's
 stored description (main.ui), as uic does for the Qt port: one class in
 namespace Ui with the components as members and setupUi(), which builds
 them at their places and sets the form's properties and tab order.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "probe_driver.h"
 #include "window_probe.h"
 #include "window_scenarios.h"
 
@@ -24,14 +25,6 @@ using Clock = std::chrono::steady_clock;
 std::wstring program;
 std::wstring work;
 std::wstring fifo; // a FIFO outside work, and FIFO + "2", for an input that comes slowly
-
-RECT ClientPlace(HWND control)
-{
-    RECT place;
-    GetWindowRect(control, &place);
-    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
-    return place;
-}
 
 // The window under test: one run of velvane.exe.
 class Velvane : public GuiThread {
@@ -104,28 +97,15 @@ public:
     HWND InputLabel() const { return inputLabel_; }
     HWND OutputLabel() const { return outputLabel_; }
     void Click(HWND button) const { ::Click(button); }
-    // A key pressed on the control with the focus, once the window has it
-    // again after a dialog closed.
-    void Key(UINT key, bool keypad = false) const
-    {
-        HWND focus = FocusIn(form_);
-        if (focus == nullptr) {
-            Fail("the focus never came back to the window; it is on " + Describe(Focus()));
-            return;
-        }
-        const LPARAM extended = keypad ? 1 << 24 : 0; // keypad Enter is Return's extended key
-        PostMessageW(focus, WM_KEYDOWN, key, 1 | extended);
-        PostMessageW(focus, WM_KEYUP, key, 1 | extended | (1u << 30) | (1u << 31));
-    }
     // The credits, and no other message, show when asked for now.
     void CheckNothingElseShown() const { GuiThread::CheckNothingElseShown(Button(L"(C)")); }
-    // Waits until the conversion a click on Convert started has ended.
-    std::vector<DWORD> Threads() const { return ThreadsOf(process_.dwProcessId); }
-    bool AwaitConversionEnd(const std::vector<DWORD>& before) const
-    {
-        return AwaitThreadsEnded(process_.dwProcessId, before);
-    }
     std::wstring Title() const { return L"velvane"; }
+    FormWindows Windows() const
+    {
+        return {form_,
+                {Button(L"Input File"), Button(L"Output File"), Button(L"Convert"), Button(L"(C)")},
+                {inputLabel_, outputLabel_}};
+    }
 
 private:
     PROCESS_INFORMATION process_{};
@@ -140,184 +120,16 @@ std::wstring File(const wchar_t* name)
     return work + L"\\" + name;
 }
 
-void StartsWithItsStoredLayout()
+// What the shared layout scenario leaves to Windows: the labels draw "&"
+// as itself.
+void LabelsMarkNoShortcut()
 {
     Velvane window;
     if (window.Form() == nullptr) return;
-    CHECK(Text(window.Form()) == L"Velvane");
-    RECT client;
-    GetClientRect(window.Form(), &client);
-    CHECK_EQ(client.right, window.Scale(519));
-    CHECK_EQ(client.bottom, window.Scale(107));
-    struct Expected {
-        const wchar_t* caption;
-        RECT place;
-    };
-    for (const Expected& expected : {Expected{L"Input File", {8, 8, 83, 33}}, Expected{L"Output File", {8, 40, 83, 65}},
-                                     Expected{L"Convert", {160, 80, 361, 105}}, Expected{L"(C)", {480, 80, 515, 105}}}) {
-        const RECT place = ClientPlace(window.Button(expected.caption));
-        CHECK_EQ(place.left, window.Scale(expected.place.left));
-        CHECK_EQ(place.top, window.Scale(expected.place.top));
-        CHECK_EQ(place.right, window.Scale(expected.place.right));
-        CHECK_EQ(place.bottom, window.Scale(expected.place.bottom));
-    }
     for (HWND label : {window.InputLabel(), window.OutputLabel()}) {
-        CHECK(Text(label) == L"---");
-        CHECK((GetWindowLongW(label, GWL_STYLE) & WS_TABSTOP) == 0);
         CHECK((GetWindowLongW(label, GWL_STYLE) & SS_NOPREFIX) != 0);
     }
-    CHECK_EQ(ClientPlace(window.InputLabel()).left, window.Scale(96));
-    CHECK_EQ(ClientPlace(window.InputLabel()).top, window.Scale(16));
-    CHECK_EQ(ClientPlace(window.OutputLabel()).top, window.Scale(48));
-    // Everything fits: no scroll bars.
-    CHECK((GetWindowLongW(window.Form(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) == 0);
 }
-
-bool FocusReaches(const Velvane& window, HWND expected, const std::string& when)
-{
-    return Await(
-        "focus on " + Describe(expected) + when, [&] { return window.Focus() == expected; },
-        [&] { return "focus stayed on " + Describe(window.Focus()); });
-}
-
-// Moves the focus as Tab would, from wherever it is.
-void SetFocusTo(const Velvane& window, HWND button)
-{
-    for (int presses = 0; presses < 4; ++presses) {
-        if (window.FocusIn(window.Form()) == button) return;
-        if (window.Tab(window.Form()) == nullptr) return;
-    }
-    FocusReaches(window, button, " after four Tabs");
-}
-
-// The shared scenarios' driver for velvane.exe, driven from this process:
-// each action is posted to the window, and what it opens is answered or
-// read as it shows.
-class Win32Driver : public scenario::WindowDriver {
-public:
-    explicit Win32Driver(const Velvane& window) : window_(window) {}
-
-    std::string File(const std::string& name) const override { return Narrow(work) + "\\" + name; }
-    void WriteFile(const std::string& path, const std::string& bytes) override { ::WriteFile(Wide(path), bytes); }
-    void RemoveFile(const std::string& path) override { std::filesystem::remove(std::filesystem::path(Wide(path))); }
-    bool FileHolds(const std::string& path, const std::string& bytes) override
-    {
-        if (!WaitForSize(Wide(path), bytes.size())) return false;
-        if (ReadFile(Wide(path)) == bytes) return true;
-        Fail(path + " holds other bytes than expected");
-        return false;
-    }
-    bool FolderIsEmpty() override { return std::filesystem::is_empty(std::filesystem::path(work)); }
-    std::string ProgramTitle() const override { return Narrow(window_.Title()); }
-
-    std::optional<std::string> Choose(scenario::Button button, const std::optional<std::string>& path) override
-    {
-        window_.Click(ButtonOf(button));
-        std::wstring offered;
-        if (!window_.AnswerFileDialog(path ? std::optional(Wide(*path)) : std::nullopt, &offered)) return std::nullopt;
-        return Narrow(offered);
-    }
-
-    void Click(scenario::Button button, const scenario::Answers& answers) override
-    {
-        Act([&] { window_.Click(ButtonOf(button)); }, answers);
-    }
-
-    void Press(scenario::Key key, const scenario::Answers& answers) override
-    {
-        Act([&] { window_.Key(VirtualKey(key), key == scenario::Key::KeypadEnter); }, answers);
-    }
-
-    bool FocusReaches(scenario::Button button, const std::string& after) override
-    {
-        return ::FocusReaches(window_, ButtonOf(button), " after " + after);
-    }
-
-    bool MoveFocusTo(scenario::Button button) override
-    {
-        SetFocusTo(window_, ButtonOf(button));
-        return window_.Focus() == ButtonOf(button);
-    }
-
-    bool LabelShows(scenario::Label label, const std::string& text) override
-    {
-        return AwaitText(label == scenario::Label::InputFile ? window_.InputLabel() : window_.OutputLabel(), Wide(text),
-                         "the label");
-    }
-
-    std::optional<scenario::Message> ReadMessage() override
-    {
-        const std::optional<Message> seen = window_.ReadMessage(VirtualKey(messageKey_), messageKey_ == scenario::Key::KeypadEnter);
-        if (!seen) return std::nullopt;
-        scenario::Message message;
-        message.title = Narrow(seen->title);
-        message.text = Narrow(seen->text);
-        for (const std::wstring& button : seen->buttons) message.buttons.push_back(Narrow(button));
-        message.icon = seen->icon;
-        message.oneLine = seen->oneLine;
-        return message;
-    }
-
-    void Settle() override
-    {
-        if (!threadsBefore_.empty()) window_.AwaitConversionEnd(threadsBefore_);
-    }
-
-    bool NothingMore() override
-    {
-        const int before = failures;
-        Settle();
-        window_.CheckNothingElseShown();
-        return failures == before;
-    }
-
-    void Fail(const std::string& what) override { ::Fail(what); }
-
-private:
-    static std::wstring Wide(const std::string& utf8)
-    {
-        std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), static_cast<int>(wide.size()));
-        return wide;
-    }
-
-    static UINT VirtualKey(scenario::Key key)
-    {
-        switch (key) {
-        case scenario::Key::Tab: return VK_TAB;
-        case scenario::Key::Return:
-        case scenario::Key::KeypadEnter: return VK_RETURN;
-        case scenario::Key::Space: return VK_SPACE;
-        case scenario::Key::Escape: return VK_ESCAPE;
-        }
-        return 0;
-    }
-
-    HWND ButtonOf(scenario::Button button) const
-    {
-        switch (button) {
-        case scenario::Button::InputFile: return window_.Button(L"Input File");
-        case scenario::Button::OutputFile: return window_.Button(L"Output File");
-        case scenario::Button::Convert: return window_.Button(L"Convert");
-        case scenario::Button::Credits: return window_.Button(L"(C)");
-        }
-        return nullptr;
-    }
-
-    void Act(const std::function<void()>& act, const scenario::Answers& answers)
-    {
-        messageKey_ = answers.messageKey;
-        threadsBefore_ = window_.Threads();
-        act();
-        for (const std::optional<std::string>& file : answers.files) {
-            CHECK(window_.AnswerFileDialog(file ? std::optional(Wide(*file)) : std::nullopt));
-        }
-    }
-
-    const Velvane& window_;
-    scenario::Key messageKey_ = scenario::Key::Escape;
-    std::vector<DWORD> threadsBefore_;
-};
 
 // A path shows as it is, "&" too; a long one widens its label past the
 // window, which keeps its size and shows a scroll bar.
@@ -431,17 +243,20 @@ int wmain(int argc, wchar_t** argv)
     work = argv[2];
     fifo = argv[3];
     std::vector<TestCase> cases = {
-        {"StartsWithItsStoredLayout", StartsWithItsStoredLayout},
+        {"LabelsMarkNoShortcut", LabelsMarkNoShortcut},
         {"LabelsShowThePathAsItIs", LabelsShowThePathAsItIs},
         {"CancelStopsTheConversion", [] { SlowConversionCancels(false); }},
         {"ClosingCancelsTheConversion", [] { SlowConversionCancels(true); }},
     };
-    for (const auto& [name, run] : scenario::Scenarios()) {
-        cases.push_back({name, [&run] {
+    // The scenarios that need the form's own process run in
+    // window_in_process_test.exe.
+    for (const scenario::Scenario& shared : scenario::Scenarios()) {
+        if (shared.reach != scenario::Reach::AnyProcess) continue;
+        cases.push_back({shared.name, [&shared] {
                              Velvane window;
                              if (window.Form() == nullptr) return;
-                             Win32Driver driver(window);
-                             run(driver);
+                             ProbeDriver driver(window, window.Windows(), work, window.Title());
+                             shared.run(driver);
                          }});
     }
     return RunCases(cases, work, argc == 5 ? std::optional(Narrow(argv[4])) : std::nullopt);

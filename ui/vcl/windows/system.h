@@ -1,6 +1,6 @@
 #pragma once
 
-// The Win32 port of vcl/system.h; include that header, not this one.
+// The Windows port of vcl/system.h; include that header, not this one.
 #include <string>
 #include <utility>
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "vcl/win32/paths.h"
+#include "vcl/windows/paths.h"
 #include "wide_text.h"
 
 String::String(const char* utf8) : text_(WideFromUtf8(utf8))
