@@ -16,9 +16,12 @@ class TForm;
 
 // Files dropped on a form, as the file system names them.
 using TDropFilesEvent = std::function<void(TObject* Sender, const TStrings& Files)>;
+// Asked before the user closes a form (its close box, or the system's
+// command); CanClose set false keeps it open.
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
-// What the port's TForm has of the layer: dropped files, and the wait for
-// work off the form's thread.
+// What the port's TForm has of the layer: dropped files, the question
+// before the user closes it, and the wait for work off the form's thread.
 class TCustomForm {
 public:
     TCustomForm(const TCustomForm&) = delete;
@@ -27,6 +30,7 @@ public:
 
     // Files dragged from elsewhere and dropped on the form.
     TDropFilesEvent OnDropFiles;
+    TCloseQueryEvent OnCloseQuery;
 
     // While the form waits for work off its thread, from BeginWait(cancel)
     // until EndWait(): it takes no input, shows the busy cursor, and closing
@@ -54,6 +58,8 @@ protected:
     virtual void WaitChanged() = 0;
     // The form was closed while it waits.
     void CancelWait() { *waitCancel_ = true; }
+    // Whether the user may close the form now: OnCloseQuery's answer.
+    bool CloseQuery();
 
 private:
     std::atomic<bool>* waitCancel_ = nullptr;

@@ -30,6 +30,13 @@ void TCustomApplication::HandleException()
     }
 }
 
+bool TCustomForm::CloseQuery()
+{
+    bool canClose = true;
+    if (OnCloseQuery) CallHandler([&] { OnCloseQuery(dynamic_cast<TObject*>(this), canClose); });
+    return canClose;
+}
+
 void CallHandler(const std::function<void()>& handler)
 {
     try {

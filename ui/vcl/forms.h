@@ -11,7 +11,7 @@
 #include "vcl/custom_forms.h"
 #include "vcl/system.h"
 
-static_assert(vcl::FormPort<TForm, TCustomForm>);
+static_assert(vcl::FormPort<TForm, TCustomForm, String>);
 static_assert(vcl::ApplicationPort<TApplication, TCustomApplication>);
 static_assert(vcl::MessageLoopPort<TMessageLoop>);
 

@@ -3,7 +3,7 @@
 // What a port of the toolkit layer provides: the whole list, for a newcomer
 // writing a third one. A port is a folder beside qt/ and windows/ with one
 // header for each unit of the layer (system.h, forms.h, stdctrls.h,
-// dialogs.h, extctrls.h), which the unit's shared header includes first;
+// dialogs.h, extctrls.h, comctrls.h), which the unit's shared header includes first;
 // the shared header then declares what every port shares and checks the
 // port's classes against the concepts below. Each port header includes
 // what it uses (the shared headers of the units below its own) and compiles
@@ -43,10 +43,17 @@ template <class S>
 concept StringPort = std::regular<S> && std::constructible_from<S, const char*>;
 
 // A form (unit forms): a top-level window whose controls sit at fixed
-// places in its client area, built from its description by setupUi and then
-// Loaded(). Dropped files and the wait are TCustomForm's.
-template <class Form, class Base>
-concept FormPort = std::derived_from<Form, Base>;
+// places in its client area, built from its description by setupUi, or by
+// hand, and then Loaded(). Made with an owner, it is a dialog over that
+// form: modal, centred on it, with a close box and no other. Escape presses
+// its cancel button. Dropped files, the wait and the question before it
+// closes are TCustomForm's.
+template <class Form, class Base, class Text>
+concept FormPort = std::derived_from<Form, Base> && requires(Form& form, const Text& text) {
+    form.SetCaption(text);
+    form.SetClientSize(360, 100);
+    form.Show();
+};
 
 // The application object (unit forms): a TCustomApplication that shows an
 // exception in a box and runs the message loop until the main form closes.
@@ -66,11 +73,15 @@ concept MessageLoopPort = std::default_initializable<Loop> && requires(Loop& loo
 };
 
 // A push button (unit stdctrls): a click, by the mouse, Space, Return or
-// keypad Enter on it, or Click(), runs OnClick through CallHandler.
+// keypad Enter on it, or Click(), runs OnClick through CallHandler. A
+// disabled one takes no click; the cancel button of a form is the one
+// Escape presses.
 template <class Button, class Text>
 concept ButtonPort = requires(Button& button, const Text& text) {
     button.OnClick(&button);
     button.Click();
+    button.SetEnabled(false);
+    button.SetCancel(true);
     button.SetAccessibleName(text);
     button.SetAccessibleDescription(text);
 };
@@ -103,6 +114,15 @@ concept TimerPort = requires(Timer& timer) {
     timer.SetInterval(100);
     timer.SetEnabled(true);
     timer.OnTimer(&timer);
+};
+
+// A progress bar (unit comctrls): filled to Position out of Max, or moving
+// on its own while marquee.
+template <class Bar>
+concept ProgressBarPort = requires(Bar& bar) {
+    bar.SetMax(100);
+    bar.SetPosition(50);
+    bar.SetMarquee(true);
 };
 
 } // namespace vcl

@@ -206,10 +206,7 @@ void DropDuringAConversionIsIgnored()
         const std::string records = "#URL\n\tNAME=Slow\n\tURL=http://slow.example/\n";
         DWORD written = 0;
         ::WriteFile(feed, records.data(), static_cast<DWORD>(records.size()), &written, nullptr);
-        HWND progress = WaitFor([&]() -> HWND {
-            auto found = TopLevel(window.ProcessId(), L"VelvaneProgress");
-            return found.empty() ? nullptr : found.front();
-        });
+        HWND progress = WaitFor([&] { return ProgressWindowOf(window.ProcessId(), window.form); });
         CHECK(progress != nullptr);
         Drop(window, {File(L"in.hotlist")});
         DWORD_PTR ignored;

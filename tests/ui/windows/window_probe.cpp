@@ -85,6 +85,14 @@ std::vector<HWND> TopLevel(DWORD process, const wchar_t* windowClass)
     return search.found;
 }
 
+HWND ProgressWindowOf(DWORD process, HWND form)
+{
+    for (HWND window : TopLevel(process, L"VelvaneForm")) {
+        if (window != form && GetWindow(window, GW_OWNER) == form) return window;
+    }
+    return nullptr;
+}
+
 bool Await(const std::string& awaited, const std::function<bool()>& done, const std::function<std::string()>& seen)
 {
     if (WaitFor(done)) return true;

@@ -63,6 +63,8 @@ std::wstring ClassOf(HWND window);
 std::vector<HWND> Children(HWND parent);
 // The visible top-level windows of a process, of a class.
 std::vector<HWND> TopLevel(DWORD process, const wchar_t* windowClass);
+// The progress window over form, once it shows: the form's other form.
+HWND ProgressWindowOf(DWORD process, HWND form);
 inline void Click(HWND button)
 {
     PostMessageW(button, BM_CLICK, 0, 0);

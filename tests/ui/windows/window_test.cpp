@@ -187,10 +187,7 @@ void SlowConversionCancels(bool byClosing)
         const std::string records = "#URL\n\tNAME=Slow\n\tURL=http://slow.example/\n";
         DWORD written = 0;
         ::WriteFile(feed, records.data(), static_cast<DWORD>(records.size()), &written, nullptr);
-        HWND progress = WaitFor([&]() -> HWND {
-            auto found = TopLevel(GetProcessId(window.Process()), L"VelvaneProgress");
-            return found.empty() ? nullptr : found.front();
-        });
+        HWND progress = WaitFor([&] { return ProgressWindowOf(GetProcessId(window.Process()), window.Form()); });
         CHECK(progress != nullptr);
         CHECK(Clock::now() - clicked >= std::chrono::milliseconds(450));
         if (progress == nullptr) return;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScrollArea>
@@ -119,10 +120,12 @@ private:
 };
 
 TForm::TForm(QWidget* Owner)
-    : QWidget(Owner),
+    : QWidget(Owner, Owner != nullptr ? Qt::Dialog : Qt::Window),
       scroller_(new QScrollArea(this)),
       client_(new QWidget)
 {
+    // A dialog over its owner, which takes no input meanwhile.
+    if (Owner != nullptr) setWindowModality(Qt::ApplicationModal);
     scroller_->setFrameShape(QFrame::NoFrame);
     scroller_->setFocusPolicy(Qt::NoFocus);
     scroller_->setWidgetResizable(true);
@@ -203,6 +206,20 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TForm::keyPressEvent(QKeyEvent* event)
+{
+    // A key no control took: Escape presses the cancel button.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        for (TButton* button : client_->findChildren<TButton*>(Qt::FindDirectChildrenOnly)) {
+            if (button->IsCancel() && button->isEnabled()) {
+                button->Click();
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TForm::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!DroppedFiles(*event->mimeData()).empty()) event->acceptProposedAction();
@@ -224,6 +241,12 @@ void TForm::resizeEvent(QResizeEvent* event)
 
 void TForm::closeEvent(QCloseEvent* event)
 {
+    // Asked only when the user closes it: a form the program closes, as the
+    // application quitting closes every window, goes.
+    if (event->spontaneous() && !CloseQuery()) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
     // Closing the main form ends the application, whatever else is open.
     if (event->isAccepted() && Application != nullptr && Application->MainForm() == this) Application->quit();

@@ -32,6 +32,11 @@ public:
     explicit TForm(QWidget* Owner = nullptr);
     ~TForm() override;
 
+    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+    // The size of the client area.
+    void SetClientSize(int width, int height) { resize(width, height); }
+    void Show() { show(); }
+
     QString FontName() const { return fontName_; }
     void SetFontName(const QString& name);
     int FontHeight() const { return fontHeight_; }
@@ -49,6 +54,7 @@ protected:
     void WaitChanged() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

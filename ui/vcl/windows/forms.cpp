@@ -14,6 +14,8 @@ namespace {
 
 constexpr const wchar_t* kFormClass = L"VelvaneForm";
 constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+// A form with an owner: a dialog's frame, with a close box and no other.
+constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN;
 // Posted to the form when a button has taken the focus.
 constexpr UINT kShowDefault = WM_APP + 20;
 
@@ -105,6 +107,11 @@ void TWinControl::SetCaption(const String& caption)
     SetWindowTextW(handle_, caption_.c_str());
 }
 
+void TWinControl::SetEnabled(bool enabled)
+{
+    EnableWindow(handle_, enabled ? TRUE : FALSE);
+}
+
 void TWinControl::Place()
 {
     if (form_ == this) return;
@@ -115,12 +122,16 @@ void TWinControl::Place()
                  form_->Scale(bounds_.bottom) - top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-TForm::TForm(TWinControl*) : TWinControl(nullptr)
+TForm::TForm(TWinControl* Owner)
+    : TWinControl(nullptr),
+      ownerWindow_(Owner != nullptr ? Owner->Handle() : nullptr),
+      style_(Owner != nullptr ? kDialogStyle : kFormStyle),
+      exStyle_(Owner != nullptr ? WS_EX_DLGMODALFRAME : 0)
 {
     form_ = this;
     RegisterFormClass();
-    HWND window = CreateWindowExW(0, kFormClass, L"", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(exStyle_, kFormClass, L"", style_, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, ownerWindow_, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window == nullptr) throw std::runtime_error("Can not create the window");
     SetHandle(window);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -138,6 +149,8 @@ TForm::~TForm()
     }
     SetHandle(nullptr);
     if (font_ != nullptr) DeleteObject(font_);
+    // A dialog gone, its owner is the active window again.
+    if (ownerWindow_ != nullptr && IsWindow(ownerWindow_)) SetActiveWindow(ownerWindow_);
 }
 
 int TForm::Scale(int pixels) const
@@ -188,9 +201,25 @@ void TForm::SetClientSize(int width, int height)
 {
     clientSize_ = {width, height};
     RECT outer{0, 0, Scale(width), Scale(height)};
-    AdjustWindowRectExForDpi(&outer, kFormStyle, FALSE, 0, dpi_);
+    AdjustWindowRectExForDpi(&outer, style_, FALSE, exStyle_, dpi_);
     SetWindowPos(Handle(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::Show()
+{
+    if (ownerWindow_ != nullptr) {
+        RECT owner;
+        RECT self;
+        GetWindowRect(ownerWindow_, &owner);
+        GetWindowRect(Handle(), &self);
+        const int width = self.right - self.left;
+        const int height = self.bottom - self.top;
+        SetWindowPos(Handle(), nullptr, owner.left + (owner.right - owner.left - width) / 2,
+                     owner.top + (owner.bottom - owner.top - height) / 2, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ShowWindow(Handle(), SW_SHOW);
 }
 
 void TForm::SetAcceptDrops(bool accept)
@@ -370,6 +399,12 @@ LRESULT TForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         if (lParam != 0 && HIWORD(wParam) == BN_CLICKED && !IsWaiting()) {
             if (auto* button = dynamic_cast<TButton*>(ControlOf(reinterpret_cast<HWND>(lParam)))) button->Click();
+        } else if (lParam == 0 && LOWORD(wParam) == IDCANCEL && !IsWaiting()) {
+            // Escape, through the dialog manager: the cancel button's click.
+            for (TWinControl* control : Controls()) {
+                auto* button = dynamic_cast<TButton*>(control);
+                if (button != nullptr && button->IsCancel() && IsWindowEnabled(button->Handle())) button->Click();
+            }
         }
         return 0;
     case WM_ACTIVATE:
@@ -447,6 +482,7 @@ LRESULT TForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
             closeWhenDone_ = true;
             return 0;
         }
+        if (!CloseQuery()) return 0;
         DestroyWindow(window);
         return 0;
     case WM_DESTROY:

@@ -43,6 +43,8 @@ public:
     // Puts the window where its place is at the form's density and scroll.
     virtual void Place();
 
+    void SetEnabled(bool enabled);
+
     // What assistive technology reads for the control: its name (the
     // caption unless set) and its description, read after the name.
     void SetAccessibleName(const String& name);
@@ -82,6 +84,9 @@ public:
     void SetFontHeight(int height);
     // The size of the client area at 96 DPI.
     void SetClientSize(int width, int height);
+    // Shows a form with an owner, centred on it; the main form shows with
+    // Application->Run().
+    void Show();
     void SetAcceptDrops(bool accept);
     void SetTabOrder(std::initializer_list<TWinControl*> controls);
 
@@ -116,6 +121,9 @@ private:
     void DropFiles(HDROP drop);
     void ShowAsDefault(HWND button);
 
+    HWND ownerWindow_ = nullptr; // a dialog's owner
+    DWORD style_;
+    DWORD exStyle_;
     UINT dpi_ = 96;
     HFONT font_ = nullptr;
     String fontName_;

@@ -17,6 +17,12 @@ public:
 
     TNotifyEvent OnClick;
     void Click();
+    // The form's cancel button, which Escape presses.
+    void SetCancel(bool cancel) { cancel_ = cancel; }
+    bool IsCancel() const { return cancel_; }
+
+private:
+    bool cancel_ = false;
 };
 
 // A line of plain text that sizes itself to its caption. Every character
