@@ -45,9 +45,9 @@ concept StringPort = std::regular<S> && std::constructible_from<S, const char*>;
 // A form (unit forms): a top-level window whose controls sit at fixed
 // places in its client area, built from its description by setupUi, or by
 // hand, and then Loaded(). Made with an owner, it is a dialog over that
-// form: modal, centred on it, with a close box and no other. Escape presses
-// its cancel button. Dropped files, the wait and the question before it
-// closes are TCustomForm's.
+// form, centred on it, with a close box and no other; Qt also makes it
+// modal. Escape presses its cancel button. Dropped files, the wait and the
+// question before it closes are TCustomForm's.
 template <class Form, class Base, class Text>
 concept FormPort = std::derived_from<Form, Base> && requires(Form& form, const Text& text) {
     form.SetCaption(text);
