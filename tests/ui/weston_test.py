@@ -25,8 +25,9 @@ from wine_session import accepts_connections, start_xvfb  # noqa: E402
 # Bounds on the waits, far above what a healthy run needs.
 WAIT_SECONDS = 60
 SOCKET = "velvane-test"
-SUITE_CASES = ["startsWithItsStoredLayout", "scenarios:ConvertingWritesThePageAndShowsNothing",
-               "scenarios:DialogsKeepAndOfferTheLastName", "screenReaderHearsThePathsThroughTheirButtons"]
+SUITE_CASES = ["scenarios:StartsWithItsStoredLayout", "storedLayoutOnQt",
+               "scenarios:ConvertingWritesThePageAndShowsNothing", "scenarios:DialogsKeepAndOfferTheLastName",
+               "scenarios:ScreenReaderHearsThePathsThroughTheirButtons"]
 
 
 def wait_for(done, process):
