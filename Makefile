@@ -50,11 +50,11 @@ windows:
 	@scripts/configure $(WINDOWS_DIR) --first CMAKE_BUILD_TYPE=RelWithDebInfo CMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) BUILD_TESTING=OFF
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
-# The README's picture of the window on Windows, as Wine draws it.
+# The picture of the window on Windows in docs/, as Wine draws it.
 windows-screenshot: windows
 	scripts/windows-screenshot $(WINDOWS_DIR) docs/windows-window.png
 
-# The README's pictures of the installer's pages, walked through by the
+# The pictures of the installer's pages in docs/, walked through by the
 # installer's test driver.
 installer-screenshots: windows-tests-build
 	scripts/installer-screenshots $(WINDOWS_DIR) docs

@@ -10,8 +10,8 @@
 #include "conversion_run.h"
 
 // The conversion's own thread, and what it shares with the window's thread:
-// how far the reading has come, and the request to cancel. Both toolkits'
-// RunConversion wait on it in their own event loops.
+// how far the reading has come, and the request to cancel. RunConversion
+// waits on it in the toolkit layer's message loop.
 class ConversionWorker {
 public:
     // Starts work at once; finished is called on the worker's thread when the
@@ -21,12 +21,10 @@ public:
     ConversionWorker& operator=(const ConversionWorker&) = delete;
     ~ConversionWorker();
 
-    bool Done() const { return done_; }
     std::uint64_t BytesRead() const { return read_; }
     std::optional<std::uint64_t> TotalBytes() const;
 
-    // Stops the work after the block it is reading.
-    void Cancel() { cancel_ = true; }
+    // Set, it stops the work after the block it is reading.
     std::atomic<bool>& CancelFlag() { return cancel_; }
 
     // Waits for the work to end, cancelling it first if it is still running.

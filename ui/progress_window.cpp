@@ -1,10 +1,7 @@
-// What the progress window shows, for both ports' windows.
 #include "progress_window.h"
 
 #include <algorithm>
 #include <cstdio>
-
-#include "progress_window_port.h"
 
 std::string DataSize(std::uint64_t bytes)
 {
@@ -25,22 +22,41 @@ std::string DataSize(std::uint64_t bytes)
 }
 
 ProgressWindow::ProgressWindow(TForm& owner, std::atomic<bool>& cancel)
-    : cancel_(cancel), window_(Window::Make(owner, [this] { Cancel(); }))
+    : TForm(&owner),
+      cancel_(cancel),
+      text_(new TLabel(this)),
+      bar_(new TProgressBar(this)),
+      cancelButton_(new TButton(this))
 {
+    SetCaption(Application != nullptr ? Application->Title() : String());
+    SetClientSize(360, 100);
+    text_->SetBounds(12, 10, 336, 20);
+    bar_->SetBounds(12, 36, 336, 18);
+    cancelButton_->SetBounds(273, 64, 75, 25);
+    cancelButton_->SetCaption("Cancel");
+    cancelButton_->SetCancel(true);
+    cancelButton_->OnClick = [this](TObject*) { Cancel(); };
+    // Closed by the user it cancels, and stays until the conversion has
+    // stopped.
+    OnCloseQuery = [this](TObject*, bool& CanClose) {
+        Cancel();
+        CanClose = false;
+    };
+    Loaded();
     ShowRead(0, std::nullopt);
+    Show();
 }
-
-ProgressWindow::~ProgressWindow() = default;
 
 void ProgressWindow::ShowRead(std::uint64_t bytesRead, std::optional<std::uint64_t> totalBytes)
 {
     if (cancelled_) return;
     if (totalBytes && *totalBytes > 0) {
-        window_->SetShare(static_cast<int>(std::min(bytesRead, *totalBytes) * 100 / *totalBytes));
-        window_->SetText("Converting: " + DataSize(bytesRead) + " of " + DataSize(*totalBytes) + " read");
+        bar_->SetMarquee(false);
+        bar_->SetPosition(static_cast<int>(std::min(bytesRead, *totalBytes) * 100 / *totalBytes));
+        text_->SetCaption(("Converting: " + DataSize(bytesRead) + " of " + DataSize(*totalBytes) + " read").c_str());
     } else {
-        window_->SetShare(std::nullopt);
-        window_->SetText("Converting: " + DataSize(bytesRead) + " read");
+        bar_->SetMarquee(true); // moving, without a share to show
+        text_->SetCaption(("Converting: " + DataSize(bytesRead) + " read").c_str());
     }
 }
 
@@ -48,7 +64,7 @@ void ProgressWindow::Cancel()
 {
     if (cancelled_) return;
     cancelled_ = true;
-    window_->DisableCancel();
-    window_->SetText("Cancelling");
+    cancelButton_->SetEnabled(false);
+    text_->SetCaption("Cancelling");
     cancel_ = true;
 }

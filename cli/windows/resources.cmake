@@ -14,5 +14,5 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/velvane-convert.rc PROPE
   OBJECT_DEPENDS "${VELVANE_WINDOWS_ICON};${VELVANE_MANIFEST}")
 target_sources(velvane-convert PRIVATE windows/windows_console.cpp ${CMAKE_CURRENT_BINARY_DIR}/velvane-convert.rc)
 target_include_directories(velvane-convert PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows)
-target_link_libraries(velvane-convert PRIVATE shell32)
+target_link_libraries(velvane-convert PRIVATE velvane_wide_text shell32)
 add_dependencies(velvane-convert velvane_windows_icon)

@@ -31,7 +31,7 @@ add_custom_command(OUTPUT ${VELVANE_LICENSE_TXT} ${VELVANE_README_TXT} ${VELVANE
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DRELEASE_DIR=${release_dir}
     -P ${CMAKE_CURRENT_LIST_DIR}/DownloadFiles.cmake
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/DownloadFiles.cmake ${VELVANE_EXE} ${VELVANE_CONVERT_EXE}
-    ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+    ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/windows.md
   COMMENT "Writing LICENSE.txt and README.txt for the downloads")
 include(${PROJECT_SOURCE_DIR}/cmake/WindowsIcon.cmake)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/velvane.nsi.in ${CMAKE_BINARY_DIR}/velvane.nsi.configured @ONLY)

@@ -21,7 +21,7 @@
 // and a file that is not a regular file (a device, a pipe). One same-file
 // rule: a regular file that would be read and written (under another name,
 // or as standard output) is refused with SameFile before anything is
-// written. What each system does beyond this, its back end's header says:
+// written. What each system does beyond this, its port's header says:
 // posix/posix_files.h, windows/windows_files.h.
 //
 // reason, if given, receives the system's words for why a failure happened,

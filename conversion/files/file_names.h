@@ -1,13 +1,13 @@
 #pragma once
 
-// The names that both back ends treat alike: the paths that name no file,
+// The names that both ports treat alike: the paths that name no file,
 // and the name of the temporary file that is written beside the output.
 
 #include <cstdint>
 #include <string>
 
 // Why a path names no file on any system, before the system is asked: it is
-// empty, or it holds a NUL, where a system's names end. Each back end says
+// empty, or it holds a NUL, where a system's names end. Each port says
 // so in its system's own words.
 enum class UnusablePath { No, Empty, HoldsNul };
 UnusablePath WhyUnusable(const std::string& path);

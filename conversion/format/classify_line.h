@@ -21,8 +21,6 @@ struct LineHead {
     static constexpr std::size_t kLength = 7;
     std::uint64_t bytes = 0; // the first byte lowest, zero past length
     std::size_t length = 0;
-
-    void Add(char c) { bytes |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * length++); }
 };
 
 namespace line_head {

@@ -45,7 +45,7 @@ void WriteEntry(OutputStream& stream, PendingKind kind, const FieldValue& name, 
         stream.Write(kFolderEnd);
         return;
     case PendingKind::Link:
-        if (FitsAtOnce(name.size()) && FitsAtOnce(url.size() + name.size())) {
+        if (FitsAtOnce(url.size() + name.size())) {
             stream.Reserve(kLinkStart.size + url.size() + kLinkMiddle.size + name.size() + kLinkEnd.size);
             stream.PutReserved(kLinkStart);
             stream.PutReserved(url);

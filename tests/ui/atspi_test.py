@@ -16,7 +16,7 @@ import time
 
 import pyatspi
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "win32"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows"))
 from wine_session import start_xvfb  # noqa: E402
 
 # Bounds on the waits, far above what a healthy run needs.
@@ -137,14 +137,14 @@ def main(program):
     try:
         app = wait_for("the program on the accessibility bus", lambda: application(name),
                        lambda: "its status %s" % window.poll())
-        # The window, whatever its role (Qt gives a plain top-level widget
-        # a filler's), with its four buttons.
+        # The window, with its four buttons.
         frame = wait_for("its window with four buttons", lambda: next(
             (node for node in (app.getChildAtIndex(i) for i in range(app.childCount))
              if node is not None and node.name == "Velvane"
              and sum(1 for c in controls(node) if c.getRole() == pyatspi.ROLE_PUSH_BUTTON) == 4), None))
 
         show("At the start", frame)
+        check("the window's role", frame.getRole(), pyatspi.ROLE_FRAME)
         check("the start, as read", list(map(said, controls(frame))), [
             ("push button", "Input File", NONE_CHOSEN),
             ("label", NONE_CHOSEN, ""),

@@ -1,8 +1,10 @@
 // The window driven as a person uses it: real clicks, real file dialogs and
 // message boxes, answered from the modal loops they run.
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <variant>
 
 #include <QAccessible>
 #include <QDir>
@@ -32,6 +34,18 @@ const std::string kHotlist = "#FOLDER\n\tNAME=News\n#URL\n\tNAME=Paper\n\tURL=ht
 const std::string kPage =
     page::Page(page::Folder("News") + page::Link("http://paper.example/", "Paper") + page::kListEnd);
 
+// Drops what data carries on the form, as a file manager's drag ends there.
+void Drop(TMainForm& form, QMimeData& data)
+{
+    const QPoint place(300, 40);
+    QDragEnterEvent enter(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    for (QEvent* event : std::initializer_list<QEvent*>{&enter, &move, &drop}) {
+        QCoreApplication::sendEvent(form.windowHandle(), event);
+    }
+}
+
 QString ProgramTitle()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
@@ -47,6 +61,7 @@ public:
     const QStringList& Failures() const { return failures_; }
 
     std::string File(const std::string& name) const override { return dir_.File(name.c_str()); }
+    void MakeFolder(const std::string& path) override { std::filesystem::create_directories(path); }
     void WriteFile(const std::string& path, const std::string& bytes) override { ::WriteFile(path, bytes); }
     void RemoveFile(const std::string& path) override { std::filesystem::remove(path); }
     bool FileHolds(const std::string& path, const std::string& bytes) override
@@ -136,9 +151,59 @@ public:
         return nothing;
     }
 
+    std::string WindowCaption() override { return form_.windowTitle().toStdString(); }
+    scenario::Place ClientArea() override { return {0, 0, form_.width(), form_.height()}; }
+    scenario::Place PlaceOf(scenario::Control control) override
+    {
+        const QRect place = WidgetOf(control)->geometry();
+        return {place.x(), place.y(), place.width(), place.height()};
+    }
+    std::string CaptionOf(scenario::Button button) override { return ButtonOf(button)->text().toStdString(); }
+    bool TakesFocus(scenario::Control control) override { return WidgetOf(control)->focusPolicy() != Qt::NoFocus; }
+    bool ShowsScrollBars() override
+    {
+        return form_.ScrollBox()->horizontalScrollBar()->isVisible() ||
+               form_.ScrollBox()->verticalScrollBar()->isVisible();
+    }
+    int Scaled(int pixels) const override { return pixels; } // Qt's pixels are already the device's own
+
+    void Drop(const std::vector<std::string>& paths) override
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const std::string& path : paths) urls << QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path)));
+        data.setUrls(urls);
+        ::Drop(form_, data);
+    }
+
+    scenario::Heard HeardOf(scenario::Control control) override
+    {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(WidgetOf(control));
+        if (accessible == nullptr) return {"(no accessible interface)", ""};
+        return {accessible->text(QAccessible::Name).toStdString(),
+                accessible->text(QAccessible::Description).toStdString()};
+    }
+
+    void ThrowFromHandler(scenario::Button button, const std::string& what, bool afterItsOwnWork) override
+    {
+        auto* target = static_cast<TButton*>(ButtonOf(button));
+        auto own = handlers_.try_emplace(target, target->OnClick).first->second;
+        target->OnClick = [own, what, afterItsOwnWork](TObject* Sender) {
+            if (afterItsOwnWork) own(Sender);
+            throw std::runtime_error(what);
+        };
+    }
+
     void Fail(const std::string& what) override { failures_ << QString::fromStdString(what); }
 
 private:
+    QWidget* WidgetOf(scenario::Control control) const
+    {
+        if (const auto* button = std::get_if<scenario::Button>(&control)) return ButtonOf(*button);
+        return std::get<scenario::Label>(control) == scenario::Label::InputFile ? form_.InputFileDisp
+                                                                               : form_.OutputFileDisp;
+    }
+
     QAbstractButton* ButtonOf(scenario::Button button) const
     {
         switch (button) {
@@ -180,6 +245,7 @@ private:
 
     TMainForm& form_;
     TempDir& dir_;
+    std::map<TButton*, TNotifyEvent> handlers_; // each button's own, before it threw
     std::vector<MessageSeen> messages_;
     QWidget* before_ = nullptr;
     QStringList failures_;
@@ -224,46 +290,22 @@ private slots:
         dir_.reset();
     }
 
-    void startsWithItsStoredLayout()
+    // What the shared layout scenario leaves to Qt: the icon once the window
+    // shows, the Japanese face Debian ships, labels sized to their text, and
+    // places that resizing never moves.
+    void storedLayoutOnQt()
     {
-        QCOMPARE(Form().windowTitle(), QStringLiteral("Velvane"));
-        QCOMPARE(Form().size(), QSize(519, 107));
         VERIFY_WAITED(WaitFor([this] { return !Form().windowIcon().isNull(); },
                               QStringLiteral("the window's icon once the window is on the screen"),
                               [] { return QStringLiteral("no icon"); }));
-
-        struct Expected {
-            QAbstractButton* button;
-            QRect place;
-            QString caption;
-        };
-        const Expected buttons[] = {
-            {Form().SetInputFileButton, {8, 8, 75, 25}, QStringLiteral("Input File")},
-            {Form().SetOutFileButton, {8, 40, 75, 25}, QStringLiteral("Output File")},
-            {Form().ConvertBUtton, {160, 80, 201, 25}, QStringLiteral("Convert")},
-            {Form().Help, {480, 80, 35, 25}, QStringLiteral("(C)")},
-        };
-        for (const Expected& expected : buttons) {
-            QCOMPARE(expected.button->geometry(), expected.place);
-            QCOMPARE(expected.button->text(), expected.caption);
-        }
-        for (TLabel* label : {Form().InputFileDisp, Form().OutputFileDisp}) {
-            QCOMPARE(label->Caption(), QStringLiteral("---"));
-            QCOMPARE(label->size(), label->sizeHint()); // sized to its text
-            QCOMPARE(label->focusPolicy(), Qt::NoFocus);
-        }
-        QCOMPARE(Form().InputFileDisp->pos(), QPoint(96, 16));
-        QCOMPARE(Form().OutputFileDisp->pos(), QPoint(96, 48));
-
         // 12-pixel text in the first Japanese Gothic face Debian ships.
         QCOMPARE(Form().ConvertBUtton->font().pixelSize(), 12);
         QCOMPARE(QFontInfo(Form().ConvertBUtton->font()).family(), QStringLiteral("IPAPGothic"));
+        for (TLabel* label : {Form().InputFileDisp, Form().OutputFileDisp}) {
+            QCOMPARE(label->size(), label->sizeHint()); // sized to its text
+        }
 
-        // Every control shows at start, so no scroll bars.
-        QVERIFY(!Form().ScrollBox()->horizontalScrollBar()->isVisible());
-        QVERIFY(!Form().ScrollBox()->verticalScrollBar()->isVisible());
-
-        // Resizing moves nothing.
+        const QRect convert = Form().ConvertBUtton->geometry();
         Form().resize(300, 60);
         VERIFY_WAITED(WaitForScrollBar(QStringLiteral("the window shrank to 300 by 60")));
         Form().resize(900, 400);
@@ -273,7 +315,7 @@ private slots:
                                   const QSize size = Form().ScrollBox()->viewport()->size();
                                   return QStringLiteral("the viewport %1 by %2").arg(size.width()).arg(size.height());
                               }));
-        for (const Expected& expected : buttons) QCOMPARE(expected.button->geometry(), expected.place);
+        QCOMPARE(Form().ConvertBUtton->geometry(), convert);
     }
 
     // However a dialog ends, nothing of it stays to take the next click.
@@ -316,14 +358,14 @@ private slots:
     {
         QTest::addColumn<int>("index");
         const auto& scenarios = scenario::Scenarios();
-        for (std::size_t i = 0; i < scenarios.size(); ++i) QTest::newRow(scenarios[i].first) << int(i);
+        for (std::size_t i = 0; i < scenarios.size(); ++i) QTest::newRow(scenarios[i].name) << int(i);
     }
 
     void scenarios()
     {
         QFETCH(int, index);
         QtWindowDriver driver(Form(), *dir_);
-        scenario::Scenarios()[std::size_t(index)].second(driver);
+        scenario::Scenarios()[std::size_t(index)].run(driver);
         QVERIFY2(driver.Failures().isEmpty(), qPrintable(driver.Failures().join(QStringLiteral("\n"))));
     }
 
@@ -335,41 +377,28 @@ private slots:
         VERIFY_WAITED(WaitForFocus(Form().Help, QStringLiteral("Backtab"), Form().SetInputFileButton));
     }
 
-    // Dropped from a file manager: one file is chosen as input, as the
-    // Input File dialog chooses it; anything else is left alone.
-    void droppingAFileChoosesIt_data()
+    // Drops that only Qt's window is handed, beside the shared scenario's: a
+    // name whose bytes are not UTF-8 is chosen with its very bytes, and a
+    // page from the web is left alone.
+    void droppingWhatOnlyQtIsHanded_data()
     {
-        QTest::addColumn<QStringList>("urls"); // in the dropped list; DIR is the test's folder
+        QTest::addColumn<QString>("url"); // DIR is the test's folder
         QTest::addColumn<QByteArray>("chosen"); // the file's name in DIR, or empty for none
-        QTest::newRow("one file") << QStringList{"file://DIR/in.hotlist"} << QByteArray("in.hotlist");
-        QTest::newRow("bytes that are not UTF-8") << QStringList{"file://DIR/caf%E9%20%26%20more.hotlist"}
+        QTest::newRow("bytes that are not UTF-8") << QStringLiteral("file://DIR/caf%E9%20%26%20more.hotlist")
                                                   << QByteArray("caf\xe9 & more.hotlist");
-        QTest::newRow("two files") << QStringList{"file://DIR/in.hotlist", "file://DIR/caf%E9%20%26%20more.hotlist"}
-                                   << QByteArray();
-        QTest::newRow("a folder") << QStringList{"file://DIR/folder"} << QByteArray();
-        QTest::newRow("a web page") << QStringList{"http://paper.example/in.hotlist"} << QByteArray();
+        QTest::newRow("a web page") << QStringLiteral("http://paper.example/in.hotlist") << QByteArray();
     }
 
-    void droppingAFileChoosesIt()
+    void droppingWhatOnlyQtIsHanded()
     {
-        QFETCH(QStringList, urls);
+        QFETCH(QString, url);
         QFETCH(QByteArray, chosen);
-        WriteFile(File("in.hotlist"), kHotlist);
         WriteFile(File("caf\xe9 & more.hotlist"), kHotlist);
-        std::filesystem::create_directory(File("folder"));
         QVERIFY(Choose(Form().SetOutFileButton, File("out.html")));
 
         QMimeData data;
-        QList<QUrl> list;
-        for (QString url : urls) list << QUrl::fromEncoded(url.replace("DIR", QString::fromStdString(dir_->Path())).toLatin1());
-        data.setUrls(list);
-        const QPoint place(300, 40);
-        QDragEnterEvent enter(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QDragMoveEvent move(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QDropEvent drop(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        for (QEvent* event : std::initializer_list<QEvent*>{&enter, &move, &drop}) {
-            QCoreApplication::sendEvent(Form().windowHandle(), event);
-        }
+        data.setUrls({QUrl::fromEncoded(url.replace("DIR", QString::fromStdString(dir_->Path())).toLatin1())});
+        Drop(Form(), data);
 
         const ClickOutcome outcome = Click(Form().ConvertBUtton);
         if (chosen.isEmpty()) {
@@ -408,54 +437,6 @@ private slots:
         plain.setTextFormat(Qt::PlainText);
         plain.setText(path);
         QCOMPARE(label->width(), plain.sizeHint().width());
-    }
-
-    // What a screen reader says for each control, before and after the files
-    // are chosen and a page is written: the path through its button, never
-    // the dashes, and the credit button by its word.
-    void screenReaderHearsThePathsThroughTheirButtons()
-    {
-        struct Heard {
-            QWidget* widget;
-            QString name;
-            QString description;
-        };
-        const auto check = [](const std::vector<Heard>& expected) {
-            for (const Heard& heard : expected) {
-                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(heard.widget);
-                QVERIFY(accessible != nullptr);
-                QCOMPARE(accessible->text(QAccessible::Name), heard.name);
-                QCOMPARE(accessible->text(QAccessible::Description), heard.description);
-            }
-        };
-        const QString none = QStringLiteral("No file chosen");
-        check({{Form().SetInputFileButton, QStringLiteral("Input File"), none},
-               {Form().InputFileDisp, none, QString()},
-               {Form().SetOutFileButton, QStringLiteral("Output File"), none},
-               {Form().OutputFileDisp, none, QString()},
-               {Form().ConvertBUtton, QStringLiteral("Convert"), QString()},
-               {Form().Help, QStringLiteral("Credits"), QString()}});
-        QCOMPARE(Form().InputFileDisp->text(), QStringLiteral("---"));
-        QCOMPARE(Form().Help->text(), QStringLiteral("(C)"));
-
-        // Names in a right-to-left script, on either side of a separator.
-        const std::string folder = File("\xd9\x85\xd8\xac\xd9\x84\xd8\xaf"); // "folder" in Arabic
-        std::filesystem::create_directory(folder);
-        const std::string input = folder + "/\xd9\x85\xd9\x84\xd9\x81.adr";
-        WriteFile(input, kHotlist);
-        QVERIFY(Choose(Form().SetInputFileButton, input));
-        QCOMPARE(Click(Form().ConvertBUtton).messages.size(), std::size_t{1});
-        const QString inputPath = QString::fromStdString(input);
-        check({{Form().SetInputFileButton, QStringLiteral("Input File"), inputPath},
-               {Form().InputFileDisp, inputPath, QString()},
-               {Form().SetOutFileButton, QStringLiteral("Output File"), none},
-               {Form().ConvertBUtton, QStringLiteral("Convert"), QString()}});
-
-        QVERIFY(Choose(Form().SetOutFileButton, File("out.html")));
-        QVERIFY(Click(Form().ConvertBUtton).messages.empty());
-        check({{Form().SetOutFileButton, QStringLiteral("Output File"), QString::fromStdString(File("out.html"))},
-               {Form().OutputFileDisp, QString::fromStdString(File("out.html")), QString()},
-               {Form().ConvertBUtton, QStringLiteral("Convert"), QStringLiteral("Bookmark page written")}});
     }
 
     // The names of a path with right-to-left names show in the path's own
@@ -532,24 +513,6 @@ private slots:
         QCOMPARE(message.title, Application->Title());
         QCOMPARE(message.icon, QMessageBox::NoIcon);
         QCOMPARE(message.buttons, QStringList{QStringLiteral("OK")});
-    }
-
-    void exceptionFromAHandlerIsShownAndTheWindowRuns()
-    {
-        // The credit line, then a failure.
-        Form().Help->OnClick = [credits = Form().Help->OnClick](TObject* Sender) {
-            credits(Sender);
-            throw std::runtime_error("the handler failed");
-        };
-
-        ClickOutcome outcome = Click(Form().Help);
-        QCOMPARE(outcome.messages.size(), std::size_t{2}); // the credit line, then the exception
-        QCOMPARE(outcome.messages[1].text, QStringLiteral("the handler failed"));
-        QCOMPARE(outcome.messages[1].title, Application->Title());
-
-        outcome = Click(Form().ConvertBUtton);
-        QCOMPARE(outcome.messages.size(), std::size_t{1});
-        QCOMPARE(outcome.messages.front().text, QStringLiteral("Can not open input file"));
     }
 
     // Last: the application's main form, run as the entry runs it.

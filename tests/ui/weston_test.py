@@ -19,14 +19,15 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "win32"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows"))
 from wine_session import accepts_connections, start_xvfb  # noqa: E402
 
 # Bounds on the waits, far above what a healthy run needs.
 WAIT_SECONDS = 60
 SOCKET = "velvane-test"
-SUITE_CASES = ["startsWithItsStoredLayout", "scenarios:ConvertingWritesThePageAndShowsNothing",
-               "scenarios:DialogsKeepAndOfferTheLastName", "screenReaderHearsThePathsThroughTheirButtons"]
+SUITE_CASES = ["scenarios:StartsWithItsStoredLayout", "storedLayoutOnQt",
+               "scenarios:ConvertingWritesThePageAndShowsNothing", "scenarios:DialogsKeepAndOfferTheLastName",
+               "scenarios:ScreenReaderHearsThePathsThroughTheirButtons"]
 
 
 def wait_for(done, process):

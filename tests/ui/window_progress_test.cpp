@@ -25,6 +25,7 @@
 #include "conversion_run.h"
 #include "main.h"
 #include "page_text.h"
+#include "progress_window.h"
 #include "temp_dir.h"
 #include "window_driver.h"
 
@@ -189,7 +190,7 @@ private slots:
             },
             {}, Qt::Key_unknown,
             [&](QWidget* window) {
-                if (window->objectName() != QStringLiteral("ProgressWindow")) return false;
+                if (dynamic_cast<ProgressWindow*>(window) == nullptr) return false;
                 Look(window, seen, sinceClick.elapsed());
                 if (paintsWhenShown < 0) {
                     sinceShown.start();
@@ -314,7 +315,7 @@ private slots:
         QStringList problems;
         QTimer::singleShot(0, MainForm, [&] {
             problems = Drive([] { ClickAt(MainForm->ConvertBUtton); }, {}, Qt::Key_unknown, [](QWidget* window) {
-                           if (window->objectName() != QStringLiteral("ProgressWindow")) return false;
+                           if (dynamic_cast<ProgressWindow*>(window) == nullptr) return false;
                            MainForm->close();
                            return true;
                        }).problems;

@@ -5,6 +5,7 @@ the emulator.
 
 Usage: wine_cli_test.py WINE_RUN EXE GENERATOR_EXE LINUX_CONVERT SOURCE_DIR WORK_DIR
 """
+import fcntl
 import filecmp
 import glob
 import os
@@ -12,9 +13,11 @@ import pty
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -134,6 +137,11 @@ class Console(Folder):
         self.assertEqual(os.listdir(self.dir), [])
 
 
+def unread(pipe):
+    """The bytes written into pipe that its reader has not taken yet."""
+    return struct.unpack("i", fcntl.ioctl(pipe.fileno(), termios.FIONREAD, b"\0\0\0\0"))[0]
+
+
 class Interrupt(Folder):
     """Ctrl-C, as Wine delivers it (SIGINT becomes CTRL_C_EVENT on a new
     thread), removes the temporary file and leaves the output as it was."""
@@ -148,13 +156,15 @@ class Interrupt(Folder):
             # Enough to be converted and written out, then the input waits.
             process.stdin.write(b"#URL\r\n\tNAME=n\r\n\tURL=u\r\n" * 200000)
             process.stdin.flush()
+            # Until the converter has taken every byte from the pipe and
+            # its temporary file is there: it then waits for more input.
             deadline = time.monotonic() + 60
             temporary = []
-            while not temporary and time.monotonic() < deadline:
+            while (not temporary or unread(process.stdin)) and time.monotonic() < deadline:
                 temporary = glob.glob(os.path.join(self.dir, ".velvane-*"))
                 time.sleep(0.05)
             self.assertTrue(temporary, "no temporary file appeared")
-            time.sleep(0.5)
+            self.assertEqual(unread(process.stdin), 0, "the converter stopped reading its input")
             process.send_signal(signal.SIGINT)
             status = process.wait(timeout=60)
         finally:

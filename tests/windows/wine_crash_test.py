@@ -14,7 +14,7 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui", "win32"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui", "windows"))
 from wine_session import WineSession  # noqa: E402
 
 WINE_RUN, CRASH, WORK_DIR = sys.argv[1:4]

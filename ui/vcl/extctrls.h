@@ -1,12 +1,7 @@
 #pragma once
 
 // Unit extctrls: the timer.
-#include "forms.h"
-
-#ifdef VELVANE_VCL_WIN32
-#include "win32/extctrls.h"
-#else
-#include "qt/extctrls.h"
-#endif
+#include "vcl/port.h"
+#include VCL_PORT_HEADER(extctrls)
 
 static_assert(vcl::TimerPort<TTimer>);

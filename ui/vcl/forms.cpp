@@ -19,11 +19,6 @@ void TCustomApplication::DestroyForms()
     mainForm_ = nullptr;
 }
 
-String TCustomApplication::Title() const
-{
-    return title_ == String() ? ProgramName() : title_;
-}
-
 void TCustomApplication::HandleException()
 {
     try {
@@ -33,6 +28,13 @@ void TCustomApplication::HandleException()
     } catch (...) {
         ShowException(std::runtime_error("Unknown exception"));
     }
+}
+
+bool TCustomForm::CloseQuery()
+{
+    bool canClose = true;
+    if (OnCloseQuery) CallHandler([&] { OnCloseQuery(dynamic_cast<TObject*>(this), canClose); });
+    return canClose;
 }
 
 void CallHandler(const std::function<void()>& handler)

@@ -1,25 +1,39 @@
 #pragma once
 
 // What a port of the toolkit layer provides: the whole list, for a newcomer
-// writing a third one. A port is a folder beside qt/ and win32/ with one
+// writing a third one. A port is a folder beside qt/ and windows/ with one
 // header for each unit of the layer (system.h, forms.h, stdctrls.h,
-// dialogs.h, extctrls.h), which the unit's shared header includes first;
-// the shared header then checks the port's classes against the concepts
-// below. The bodies shared by every port are in vcl/forms.cpp.
+// dialogs.h, extctrls.h, comctrls.h), which the unit's shared header includes first;
+// the shared header then declares what every port shares and checks the
+// port's classes against the concepts below. Each port header includes
+// what it uses (the shared headers of the units below its own) and compiles
+// alone. The bodies shared by every port are in vcl/forms.cpp.
 //
-// Besides the classes, a port defines these functions, declared once in
-// the shared headers:
+// The port's TForm derives from TCustomForm and its TApplication from
+// TCustomApplication (vcl/custom_forms.h); its TCommonDialog holds what a
+// file dialog keeps of the system, and the port writes the members of
+// TOpenDialog and TSaveDialog (vcl/dialogs.h). Besides the classes, a port
+// defines these functions, declared once in the shared headers:
 //   String AnsiString::ToString() const;          the path shown as text
 //   bool DirectoryExists(const AnsiString&);       true for a folder
 //   void Announce(TWinControl*, const String&);    told to a screen reader
 //   void ShowMessage(const String&);               a modal box, one OK
 // and the form generator, which makes ui_main.h from main.ui: a class
 // Ui::TMainForm with the components as members and setupUi(form) building
-// them at their places (Qt's own uic for the Qt port, win32/form_header.py
-// for Win32).
+// them at their places (Qt's own uic for the Qt port, windows/form_header.py
+// for Windows).
 #include <atomic>
 #include <concepts>
 #include <exception>
+
+// The port's header of a unit, picked at build time: each unit's shared
+// header includes VCL_PORT_HEADER(unit) first.
+#define VCL_STRINGIZE(text) #text
+#ifdef VELVANE_VCL_WINDOWS
+#define VCL_PORT_HEADER(unit) VCL_STRINGIZE(vcl/windows/unit.h)
+#else
+#define VCL_PORT_HEADER(unit) VCL_STRINGIZE(vcl/qt/unit.h)
+#endif
 
 namespace vcl {
 
@@ -29,16 +43,16 @@ template <class S>
 concept StringPort = std::regular<S> && std::constructible_from<S, const char*>;
 
 // A form (unit forms): a top-level window whose controls sit at fixed
-// places in its client area, built from its description by setupUi and then
-// Loaded(); files dropped on it go to OnDropFiles. While work runs off its
-// thread the form waits: BeginWait(cancel) until EndWait(), it takes no
-// input, shows the busy cursor, and closing it sets cancel.
-template <class Form, class Strings>
-concept FormPort = requires(Form& form, std::atomic<bool>& cancel, const Strings& files) {
-    form.OnDropFiles(&form, files);
-    form.BeginWait(cancel);
-    form.EndWait();
-    { form.IsWaiting() } -> std::same_as<bool>;
+// places in its client area, built from its description by setupUi, or by
+// hand, and then Loaded(). Made with an owner, it is a dialog over that
+// form, centred on it, with a close box and no other; Qt also makes it
+// modal. Escape presses its cancel button. Dropped files, the wait and the
+// question before it closes are TCustomForm's.
+template <class Form, class Base, class Text>
+concept FormPort = std::derived_from<Form, Base> && requires(Form& form, const Text& text) {
+    form.SetCaption(text);
+    form.SetClientSize(360, 100);
+    form.Show();
 };
 
 // The application object (unit forms): a TCustomApplication that shows an
@@ -59,11 +73,15 @@ concept MessageLoopPort = std::default_initializable<Loop> && requires(Loop& loo
 };
 
 // A push button (unit stdctrls): a click, by the mouse, Space, Return or
-// keypad Enter on it, or Click(), runs OnClick through CallHandler.
+// keypad Enter on it, or Click(), runs OnClick through CallHandler. A
+// disabled one takes no click; the cancel button of a form is the one
+// Escape presses.
 template <class Button, class Text>
 concept ButtonPort = requires(Button& button, const Text& text) {
     button.OnClick(&button);
     button.Click();
+    button.SetEnabled(false);
+    button.SetCancel(true);
     button.SetAccessibleName(text);
     button.SetAccessibleDescription(text);
 };
@@ -80,8 +98,9 @@ concept LabelPort = requires(Label& label, const Text& text) {
     label.AdjustBounds();
 };
 
-// The file dialogs (unit dialogs): Execute() runs one modally, true when a
-// file was confirmed, whose path FileName() then gives.
+// The file dialogs (unit dialogs), declared in the shared header over the
+// port's TCommonDialog: Execute() runs one modally, true when a file was
+// confirmed, whose path FileName() then gives.
 template <class Dialog, class Path>
 concept FileDialogPort = requires(Dialog& dialog) {
     { dialog.Execute() } -> std::same_as<bool>;
@@ -95,6 +114,15 @@ concept TimerPort = requires(Timer& timer) {
     timer.SetInterval(100);
     timer.SetEnabled(true);
     timer.OnTimer(&timer);
+};
+
+// A progress bar (unit comctrls): filled to Position out of Max, or moving
+// on its own while marquee.
+template <class Bar>
+concept ProgressBarPort = requires(Bar& bar) {
+    bar.SetMax(100);
+    bar.SetPosition(50);
+    bar.SetMarquee(true);
 };
 
 } // namespace vcl

@@ -1,13 +1,10 @@
 #pragma once
 
 // Unit stdctrls: the standard controls, a push button and a label.
-#include "forms.h"
+#include "vcl/port.h"
+#include VCL_PORT_HEADER(stdctrls)
 
-#ifdef VELVANE_VCL_WIN32
-#include "win32/stdctrls.h"
-#else
-#include "qt/stdctrls.h"
-#endif
+#include "vcl/system.h"
 
 static_assert(vcl::ButtonPort<TButton, String>);
 static_assert(vcl::LabelPort<TLabel, String>);

@@ -1,24 +1,20 @@
 #pragma once
 
 // The toolkit layer: the classes the window is written with, the same on
-// every port. Each header of vcl/ declares what is common and includes the
-// port's header, picked at build time: qt/ (Qt 6 Widgets) or win32/. What a
-// port has to provide is listed in port.h.
+// every port. Each unit's header of vcl/ includes its port's header first,
+// picked at build time from qt/ (Qt 6 Widgets) or windows/, then declares
+// what every port shares and checks the port's classes. What a port has to
+// provide is listed in port.h.
 //
 // This unit: the text shown to the user (String, the port's own), the base
 // of every component (TObject, the port's own), path strings and events.
-#ifdef VELVANE_VCL_WIN32
-#include "win32/system.h"
-#else
-#include "qt/system.h"
-#endif
+#include "vcl/port.h"
+#include VCL_PORT_HEADER(system)
 
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "port.h"
 
 // A path string: the bytes that the file system takes (UTF-8 on Windows,
 // which holds every name that Windows gives). An empty one names no file.

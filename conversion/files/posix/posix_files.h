@@ -1,6 +1,6 @@
 #pragma once
 
-// The back end for POSIX systems (Linux): posix_files.cpp opens the input
+// The port to POSIX systems (Linux): posix_files.cpp opens the input
 // and replaces the output, posix_process.cpp holds what belongs to the
 // whole process. Beyond what convert_hotlist.h promises on every system:
 //

@@ -1,6 +1,6 @@
 #pragma once
 
-// The back end for Windows: windows_files.cpp opens the input and replaces
+// The port to Windows: windows_files.cpp opens the input and replaces
 // the output, windows_process.cpp holds what belongs to the whole process.
 // Beyond what convert_hotlist.h promises on every system:
 //

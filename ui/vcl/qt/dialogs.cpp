@@ -56,37 +56,37 @@ AnsiString PathOnDisk(const QString& chosen)
 
 } // namespace
 
-TOpenDialog::TOpenDialog(QObject* Owner) : TOpenDialog(Owner, QFileDialog::AcceptOpen)
-{
-}
-
-TOpenDialog::TOpenDialog(QObject* Owner, QFileDialog::AcceptMode mode) : QObject(Owner), mode_(mode)
-{
-}
-
-TOpenDialog::~TOpenDialog()
+TCommonDialog::~TCommonDialog()
 {
     delete dialog_;
 }
 
-QFileDialog& TOpenDialog::Dialog()
+QFileDialog& TCommonDialog::Dialog(bool save)
 {
     if (dialog_ == nullptr) {
         // Over the owning window, and closed with it.
         dialog_ = new QFileDialog(qobject_cast<QWidget*>(parent()));
-        dialog_->setAcceptMode(mode_);
+        dialog_->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog_->setFileMode(QFileDialog::AnyFile);
         // Qt's own dialog everywhere: a desktop's native one may refuse a
         // name that does not exist yet, or ask before replacing a file.
         dialog_->setOption(QFileDialog::DontUseNativeDialog);
-        if (mode_ == QFileDialog::AcceptSave) dialog_->setOption(QFileDialog::DontConfirmOverwrite);
+        if (save) dialog_->setOption(QFileDialog::DontConfirmOverwrite);
     }
     return *dialog_;
 }
 
+TOpenDialog::TOpenDialog(TComponent* Owner) : TOpenDialog(Owner, false)
+{
+}
+
+TOpenDialog::TOpenDialog(TComponent* Owner, bool save) : TCommonDialog(Owner), save_(save)
+{
+}
+
 bool TOpenDialog::Execute()
 {
-    QFileDialog& dialog = Dialog();
+    QFileDialog& dialog = Dialog(save_);
     if (!fileName_.IsEmpty()) dialog.selectFile(fileName_.ToString());
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     // The name box's list of completions is a popup window of its own, and
@@ -103,7 +103,7 @@ bool TOpenDialog::Execute()
     return true;
 }
 
-TSaveDialog::TSaveDialog(QObject* Owner) : TOpenDialog(Owner, QFileDialog::AcceptSave)
+TSaveDialog::TSaveDialog(TComponent* Owner) : TOpenDialog(Owner, true)
 {
 }
 

@@ -1,5 +1,7 @@
 #include "vcl/extctrls.h"
 
+#include "vcl/forms.h"
+
 TTimer::TTimer(TObject* Owner) : QTimer(Owner)
 {
     connect(this, &QTimer::timeout, [this] {

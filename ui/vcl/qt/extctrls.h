@@ -3,6 +3,8 @@
 // The Qt port of vcl/extctrls.h; include that header, not this one.
 #include <QTimer>
 
+#include "vcl/system.h"
+
 // A timer: a QTimer whose timeout runs OnTimer.
 class TTimer : public QTimer {
 public:

@@ -1,6 +1,7 @@
 #include "vcl/forms.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScrollArea>
@@ -59,6 +61,15 @@ TStrings DroppedFiles(const QMimeData& data)
     return files;
 }
 
+// A form that is a window of its own is a frame to assistive technology, as
+// a native top-level window is; Qt would make a plain widget a filler.
+QAccessibleInterface* FormAccessible(const QString&, QObject* object)
+{
+    auto* form = qobject_cast<TForm*>(object);
+    if (form == nullptr || !form->isWindow()) return nullptr;
+    return new QAccessibleWidget(form, QAccessible::Window);
+}
+
 } // namespace
 
 // Eats the waiting form's input, and sets the wait's cancel when the form
@@ -70,9 +81,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close && watched == &form_ && form_.waitCancel_ != nullptr) {
-            *form_.waitCancel_ = true;
-        }
+        if (event->type() == QEvent::Close && watched == &form_ && form_.IsWaiting()) form_.CancelWait();
         return IsInput(event->type()) && IsForm(watched);
     }
 
@@ -111,10 +120,12 @@ private:
 };
 
 TForm::TForm(QWidget* Owner)
-    : QWidget(Owner),
+    : QWidget(Owner, Owner != nullptr ? Qt::Dialog : Qt::Window),
       scroller_(new QScrollArea(this)),
       client_(new QWidget)
 {
+    // A dialog over its owner, which takes no input meanwhile.
+    if (Owner != nullptr) setWindowModality(Qt::ApplicationModal);
     scroller_->setFrameShape(QFrame::NoFrame);
     scroller_->setFocusPolicy(Qt::NoFocus);
     scroller_->setWidgetResizable(true);
@@ -126,19 +137,16 @@ TForm::~TForm()
     delete waitFilter_;
 }
 
-void TForm::BeginWait(std::atomic<bool>& cancel)
+void TForm::WaitChanged()
 {
-    waitCancel_ = &cancel;
-    if (waitFilter_ == nullptr) waitFilter_ = new WaitFilter(*this);
-    setCursor(Qt::BusyCursor);
-}
-
-void TForm::EndWait()
-{
-    delete waitFilter_;
-    waitFilter_ = nullptr;
-    waitCancel_ = nullptr;
-    unsetCursor();
+    if (IsWaiting()) {
+        if (waitFilter_ == nullptr) waitFilter_ = new WaitFilter(*this);
+        setCursor(Qt::BusyCursor);
+    } else {
+        delete waitFilter_;
+        waitFilter_ = nullptr;
+        unsetCursor();
+    }
 }
 
 void TForm::SetFontName(const QString& name)
@@ -198,6 +206,20 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TForm::keyPressEvent(QKeyEvent* event)
+{
+    // A key no control took: Escape presses the cancel button.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        for (TButton* button : client_->findChildren<TButton*>(Qt::FindDirectChildrenOnly)) {
+            if (button->IsCancel() && button->isEnabled()) {
+                button->Click();
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TForm::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!DroppedFiles(*event->mimeData()).empty()) event->acceptProposedAction();
@@ -219,6 +241,12 @@ void TForm::resizeEvent(QResizeEvent* event)
 
 void TForm::closeEvent(QCloseEvent* event)
 {
+    // Asked only when the user closes it: a form the program closes, as the
+    // application quitting closes every window, goes.
+    if (event->spontaneous() && !CloseQuery()) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
     // Closing the main form ends the application, whatever else is open.
     if (event->isAccepted() && Application != nullptr && Application->MainForm() == this) Application->quit();
@@ -228,6 +256,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     Application = this;
     KeepNoSettings();
+    QAccessible::installFactory(FormAccessible);
     // Every window shows the program's icon when the program carries one.
     // Decoding it is a good part of starting up, so it comes once the first
     // window is on the screen (see eventFilter); Qt then gives it to every

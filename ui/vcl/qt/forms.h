@@ -1,22 +1,27 @@
 #pragma once
 
 // The Qt port of vcl/forms.h; include that header, not this one.
-#include <atomic>
+#include <exception>
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QObject>
 #include <QString>
 #include <QWidget>
 
+#include "vcl/custom_forms.h"
+
 class QScrollArea;
 
+// A component belongs to its owner, which deletes it with itself.
+using TComponent = QObject;
 // The windows that hold controls.
 using TWinControl = QWidget;
 
 // A top-level window whose controls sit at fixed places in its client area.
 // Controls reaching past the client area bring up scroll bars; resizing the
 // window never moves them.
-class TForm : public QWidget {
+class TForm : public QWidget, public TCustomForm {
     Q_OBJECT
     // The stored font: a face name and a height in pixels, negative for the
     // height of the characters themselves.
@@ -27,6 +32,11 @@ public:
     explicit TForm(QWidget* Owner = nullptr);
     ~TForm() override;
 
+    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+    // The size of the client area.
+    void SetClientSize(int width, int height) { resize(width, height); }
+    void Show() { show(); }
+
     QString FontName() const { return fontName_; }
     void SetFontName(const QString& name);
     int FontHeight() const { return fontHeight_; }
@@ -35,22 +45,16 @@ public:
     // The area the controls live in; its scroll bars appear when needed.
     QScrollArea* ScrollBox() const { return scroller_; }
 
-    // Files dragged from elsewhere and dropped on the form (acceptDrops on).
-    TDropFilesEvent OnDropFiles;
-
-    // While the form waits for work off its thread: it takes no input (an
-    // event filter on the application eats it), shows the busy cursor, and
-    // closing it sets cancel.
-    void BeginWait(std::atomic<bool>& cancel);
-    void EndWait();
-    bool IsWaiting() const { return waitCancel_ != nullptr; }
-
 protected:
-    // Ends reading the stored description: the controls created on the form
-    // move into its scrolled client area, keeping their places.
-    void Loaded();
+    // The controls created on the form move into its scrolled client area,
+    // keeping their places.
+    void Loaded() override;
+    // While the form waits, an event filter on the application eats its
+    // input.
+    void WaitChanged() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -65,7 +69,6 @@ private:
     QWidget* client_;
     QString fontName_;
     int fontHeight_ = 0;
-    std::atomic<bool>* waitCancel_ = nullptr;
     WaitFilter* waitFilter_ = nullptr;
 };
 
@@ -77,8 +80,7 @@ public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
-    // Shows the main form and runs the message loop until it closes.
-    int Run();
+    int Run() override;
     void ShowException(const std::exception& exception) override;
 
 protected:

@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 
+#include "vcl/forms.h"
+
 TButton::TButton(QWidget* Owner) : QPushButton(Owner)
 {
     connect(this, &QPushButton::clicked, this, [this] { if (OnClick) CallHandler([this] { OnClick(this); }); });

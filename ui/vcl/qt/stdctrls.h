@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QWidget>
 
+#include "vcl/system.h"
 
 // A push button whose click runs OnClick. An exception from the handler
 // goes to the application object, which shows it. With the focus, Return
@@ -15,6 +17,9 @@ class TButton : public QPushButton {
 public:
     explicit TButton(QWidget* Owner = nullptr);
 
+    void SetBounds(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
+    void SetCaption(const QString& caption) { setText(caption); }
+
     // What assistive technology reads for the button: its name (the caption
     // unless set) and its description, read after the name.
     void SetAccessibleName(const QString& name) { setAccessibleName(name); }
@@ -22,9 +27,16 @@ public:
 
     TNotifyEvent OnClick;
     void Click() { click(); }
+    void SetEnabled(bool enabled) { setEnabled(enabled); }
+    // The form's cancel button, which Escape presses.
+    void SetCancel(bool cancel) { cancel_ = cancel; }
+    bool IsCancel() const { return cancel_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool cancel_ = false;
 };
 
 // A line of plain text that sizes itself to its caption. Every character
@@ -34,6 +46,9 @@ class TLabel : public QLabel {
 
 public:
     explicit TLabel(QWidget* Owner = nullptr);
+
+    // The label's place; its size follows its caption.
+    void SetBounds(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
 
     QString Caption() const { return path_.isNull() ? text() : path_; }
     void SetCaption(const QString& caption);

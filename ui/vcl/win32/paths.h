@@ -1,8 +1,0 @@
-#pragma once
-
-// Within the Win32 port: the bytes of a name that Windows gave in UTF-16.
-#include <string>
-
-#include "vcl/system.h"
-
-AnsiString PathOf(const std::wstring& name);
