@@ -193,11 +193,11 @@ void LongPathsThroughBothDialogs()
         Velvane window;
         if (window.Form() == nullptr) return;
         window.Choose(input, output);
-        const std::vector<DWORD> threads = window.Threads();
+        const std::vector<DWORD> threads = ThreadsOf(window.ProcessId());
         window.Click(window.Button(L"Convert"));
         CHECK(WaitForSize(output, page.size()));
         CHECK(ReadFile(output) == page);
-        CHECK(window.AwaitConversionEnd(threads));
+        CHECK(AwaitThreadsEnded(window.ProcessId(), threads));
         window.CheckNothingElseShown();
     }
 }
