@@ -188,12 +188,12 @@ const Utf8Error kUtf8Errors[] = {
 
 TEST_P(ScanPaths, Utf8ChecksFindEachErrorAtEveryOffset)
 {
-    // Each error after valid text of every length across three blocks of
-    // the widest path, followed by more valid text or by the end, which
-    // cuts the sequences that are too short.
+    // Each error after valid text of every length across two steps of the
+    // widest path's check (two blocks of 32 bytes each), followed by more
+    // valid text or by the end, which cuts the sequences that are too short.
     std::mt19937 rng(17);
     for (const Utf8Error& error : kUtf8Errors) {
-        for (std::size_t offset = 0; offset < 100; ++offset) {
+        for (std::size_t offset = 0; offset < 140; ++offset) {
             std::string before = ValidText(rng, offset > 4 ? offset - 4 : 0);
             before.resize(offset, 'x');
             for (const bool atEnd : {false, true}) {
