@@ -13,7 +13,7 @@ WINDOWS_TOOLCHAIN = $(CURDIR)/cmake/mingw-w64-x86_64.cmake
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all build tests-build windows windows-tests-build windows-screenshot installer-screenshots test run bench bench-window web bench-web web-screenshot asan fuzz screenshot install uninstall package clean
+.PHONY: all build tests-build windows windows-tests-build windows-screenshot installer-screenshots test run bench bench-instructions bench-window web bench-web web-screenshot asan fuzz screenshot install uninstall package clean
 
 all: build
 
@@ -69,6 +69,12 @@ bench: build
 	@scripts/install-deps bench
 	$(BUILD_DIR)/bench/velvane-bench $(if $(filter 1,$(BUSY)),--busy) $(BUILD_DIR)/cli/velvane-convert $(BUILD_DIR)/bench-data
 	scripts/bench-window $(BUILD_DIR)
+
+# The converter's instructions under callgrind, which the machine's load
+# does not change: the UTF-8 hotlist of Japanese names against its ASCII twin.
+bench-instructions: build
+	@scripts/install-deps bench
+	bench/count-instructions $(BUILD_DIR) $(BUILD_DIR)/bench-data
 
 # The window's start-up against a bare Qt window, on a private X server.
 bench-window: build

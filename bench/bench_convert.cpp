@@ -11,6 +11,7 @@
 // Then the peak memory of velvane-convert on 1 MB and 220 MB, and a sparse
 // input past 2 GiB. Every command is started by velvane-bench-run, a small
 // static parent, so that the peak memory reported is the command's own.
+// `velvane-bench --generate DATA_DIR` writes the hotlists only.
 #include <algorithm>
 #include <fstream>
 #include <cerrno>
@@ -40,6 +41,9 @@ constexpr std::uint64_t kSizes[] = {4'000, 30'000, 100'000, 300'000, 600'000, 1'
 constexpr std::uint64_t kLargeBytes = kSizes[std::size(kSizes) - 1];
 // The sizes at which a legacy hotlist is measured against its UTF-8 twin.
 constexpr std::uint64_t kLegacySizes[] = {100'000, 1'000'000, 30'000'000};
+// The sizes at which bench/count-instructions counts the UTF-8 hotlist
+// against its ASCII twin.
+constexpr std::uint64_t kAsciiTwinSizes[] = {3'000'000, 30'000'000};
 constexpr std::uint64_t kMediumBytes = 1'000'000;
 constexpr int kMemoryRounds = 11;
 
@@ -259,16 +263,18 @@ std::uint64_t CountLines(const std::string& path)
     return lines;
 }
 
-// The same hotlist of Japanese names, as UTF-8 and as Shift_JIS, of about
-// bytes each: a legacy hotlist and its twin that needs no decoding.
-std::pair<std::string, std::string> EnsureTwins(const std::string& dir, std::uint64_t bytes)
+// The same hotlist of Japanese names of about bytes: as UTF-8, as Shift_JIS
+// (a legacy hotlist and its twin that needs no decoding), and as ASCII, each
+// name replaced by as many letters as it has bytes, so that the ASCII twin
+// has the same size and lines and shows what the bytes above 0x7F cost.
+struct Twins {
+    std::string utf8;
+    std::string legacy;
+    std::string ascii;
+};
+
+std::string JapaneseHotlist(const std::vector<std::string>& names, std::uint64_t bytes)
 {
-    const std::string utf8 = dir + "/japanese-" + std::to_string(bytes) + ".utf8.hotlist";
-    const std::string legacy = dir + "/japanese-" + std::to_string(bytes) + ".shift_jis.hotlist";
-    if (FileSize(utf8) >= bytes && FileSize(legacy) > 0) return {utf8, legacy};
-    std::printf("generating %s and its Shift_JIS twin ...\n", utf8.c_str());
-    std::fflush(stdout);
-    const std::vector<std::string>& names = encoded::Languages().front().names;
     std::string text = "Bookmarks\r\n\r\n";
     for (std::uint64_t i = 0; text.size() < bytes; ++i) {
         const std::string& name = names[i % names.size()];
@@ -278,9 +284,29 @@ std::pair<std::string, std::string> EnsureTwins(const std::string& dir, std::uin
                 "?q=" + name + "\r\n\tCREATED=1700000000\r\n\r\n";
         if (i % 40 == 39) text += "-\r\n\r\n";
     }
-    std::ofstream(utf8, std::ios::binary) << text;
-    std::ofstream(legacy, std::ios::binary) << encoded::Encode(text, Encoding::ShiftJis);
-    return {utf8, legacy};
+    return text;
+}
+
+Twins EnsureTwins(const std::string& dir, std::uint64_t bytes)
+{
+    const std::string stem = dir + "/japanese-" + std::to_string(bytes);
+    const Twins twins{stem + ".utf8.hotlist", stem + ".shift_jis.hotlist", stem + ".ascii.hotlist"};
+    if (FileSize(twins.utf8) >= bytes && FileSize(twins.legacy) > 0 && FileSize(twins.ascii) == FileSize(twins.utf8))
+        return twins;
+    std::printf("generating %s and its Shift_JIS and ASCII twins ...\n", twins.utf8.c_str());
+    std::fflush(stdout);
+    const std::vector<std::string>& names = encoded::Languages().front().names;
+    std::vector<std::string> letters;
+    for (const std::string& name : names) {
+        std::string word;
+        for (std::size_t i = 0; i < name.size(); ++i) word += static_cast<char>('a' + (letters.size() * 7 + i) % 26);
+        letters.push_back(word);
+    }
+    const std::string text = JapaneseHotlist(names, bytes);
+    std::ofstream(twins.utf8, std::ios::binary) << text;
+    std::ofstream(twins.legacy, std::ios::binary) << encoded::Encode(text, Encoding::ShiftJis);
+    std::ofstream(twins.ascii, std::ios::binary) << JapaneseHotlist(letters, bytes);
+    return twins;
 }
 
 // One generated hotlist of the curve: its largest file, named by its kind.
@@ -359,13 +385,26 @@ std::string ExecutableDir()
     return self.substr(0, self.rfind('/'));
 }
 
+// With --generate, writes every hotlist that the benchmark and
+// bench/count-instructions read, where it is missing, and measures nothing.
+void GenerateAll(const std::string& dir, const std::string& large, const std::string& shortLines)
+{
+    for (const auto& [from, prefix] : {std::pair{large, dir + "/cut-"}, std::pair{shortLines, dir + "/short-cut-"}}) {
+        for (const std::uint64_t bytes : kSizes)
+            if (bytes != kLargeBytes) EnsureCut(from, prefix + std::to_string(bytes) + ".hotlist", bytes);
+    }
+    for (const std::uint64_t bytes : kLegacySizes) EnsureTwins(dir, bytes);
+    for (const std::uint64_t bytes : kAsciiTwinSizes) EnsureTwins(dir, bytes);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const bool busy = argc == 4 && std::strcmp(argv[1], "--busy") == 0;
+    const bool generate = argc == 3 && std::strcmp(argv[1], "--generate") == 0;
     if (argc != 3 && !busy) {
-        std::fprintf(stderr, "usage: velvane-bench [--busy] CONVERTER DATA_DIR\n");
+        std::fprintf(stderr, "usage: velvane-bench [--busy] CONVERTER DATA_DIR | --generate DATA_DIR\n");
         return 2;
     }
     benchDir = ExecutableDir();
@@ -377,6 +416,10 @@ int main(int argc, char** argv)
     const std::string shortLines = dir + "/short-lines.hotlist";
     EnsureHotlist(large, kLargeBytes, GenerateHotlist);
     EnsureHotlist(shortLines, kLargeBytes, GenerateShortLineHotlist);
+    if (generate) {
+        GenerateAll(dir, large, shortLines);
+        return 0;
+    }
     const Hotlist hotlists[] = {
         {"records in nested folders, CR LF lines, extra fields, about a third of the values escaped", large, dir + "/cut-"},
         {"LF lines, two in seven a name or a URL, half of those escaped, a long remark every 200 links", shortLines,
@@ -434,14 +477,14 @@ int main(int argc, char** argv)
     std::printf("%8s  %10s %10s %6s  %6s\n", "size", "UTF-8", "Shift_JIS", "ratio", "rounds");
     double worstLegacy = 0;
     for (const std::uint64_t bytes : kLegacySizes) {
-        const auto [utf8, legacy] = EnsureTwins(dir, bytes);
-        Measure({converter, legacy, "-"}, out);
+        const Twins twins = EnsureTwins(dir, bytes);
+        Measure({converter, twins.legacy, "-"}, out);
         Series plain;
         Series decoded;
         const int rounds = RoundsFor(bytes);
         for (int round = 0; round < rounds; ++round) {
-            plain.Add(Measure({converter, utf8, "-"}, out));
-            decoded.Add(Measure({converter, legacy, "-"}, out));
+            plain.Add(Measure({converter, twins.utf8, "-"}, out));
+            decoded.Add(Measure({converter, twins.legacy, "-"}, out));
         }
         const double ratio = decoded.Seconds() / plain.Seconds();
         worstLegacy = std::max(worstLegacy, ratio);
@@ -452,8 +495,8 @@ int main(int argc, char** argv)
     Series smallLegacy;
     Series largeLegacy;
     for (int round = 0; round < kMemoryRounds; ++round) {
-        smallLegacy.Add(MeasureMemory({converter, EnsureTwins(dir, kLegacySizes[1]).second, out}));
-        largeLegacy.Add(MeasureMemory({converter, EnsureTwins(dir, kLegacySizes[std::size(kLegacySizes) - 1]).second, out}));
+        smallLegacy.Add(MeasureMemory({converter, EnsureTwins(dir, kLegacySizes[1]).legacy, out}));
+        largeLegacy.Add(MeasureMemory({converter, EnsureTwins(dir, kLegacySizes[std::size(kLegacySizes) - 1]).legacy, out}));
     }
     const long legacyGrowth = largeLegacy.PeakKiB() - smallLegacy.PeakKiB();
     std::printf("peak memory on Shift_JIS: %ld KiB on %s, %ld KiB on %s, growth %ld KiB (target <= 256)\n",

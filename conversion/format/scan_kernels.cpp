@@ -61,7 +61,63 @@ const unsigned char* AsciiRunEndPlain(const unsigned char* p, const unsigned cha
     return p;
 }
 
-constexpr ScanKernels kPlain{ScanPath::Plain, FindLineFeedsPlain, AppendValuePlain, AsciiRunEndPlain};
+// A character at a time past each run of ASCII, which RunEnd passes over.
+template <const unsigned char* (*RunEnd)(const unsigned char*, const unsigned char*)>
+std::size_t ValidUtf8LengthBy(const char* text, std::size_t count)
+{
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text);
+    const auto* const end = begin + count;
+    const unsigned char* p = begin;
+    while (p != end) {
+        if (*p < 0x80) {
+            p = RunEnd(p, end);
+            if (p == end) break;
+        }
+        const unsigned char lead = *p;
+        std::size_t length;
+        unsigned char lower = 0x80;
+        unsigned char upper = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) lower = 0xA0;
+            if (lead == 0xED) upper = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) lower = 0x90;
+            if (lead == 0xF4) upper = 0x8F;
+        } else {
+            return static_cast<std::size_t>(p - begin);
+        }
+        if (static_cast<std::size_t>(end - p) < length || p[1] < lower || p[1] > upper)
+            return static_cast<std::size_t>(p - begin);
+        for (std::size_t i = 2; i < length; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF) return static_cast<std::size_t>(p - begin);
+        p += length;
+    }
+    return count;
+}
+
+constexpr auto ValidUtf8LengthPlain = ValidUtf8LengthBy<AsciiRunEndPlain>;
+
+// Eight bytes at a time, their high bits summed by one multiplication (no
+// processor's count instruction is assumed).
+std::size_t BytesAbove7FPlain(const unsigned char* p, std::size_t count)
+{
+    std::size_t above = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        above += static_cast<std::size_t>(((word & 0x8080808080808080u) >> 7) * 0x0101010101010101u >> 56);
+    }
+    for (; i < count; ++i) above += p[i] >> 7;
+    return above;
+}
+
+constexpr ScanKernels kPlain{ScanPath::Plain,    FindLineFeedsPlain,   AppendValuePlain,
+                             AsciiRunEndPlain,   ValidUtf8LengthPlain, BytesAbove7FPlain};
 
 #if VELVANE_X86_KERNELS
 
@@ -98,6 +154,15 @@ constexpr ScanKernels kPlain{ScanPath::Plain, FindLineFeedsPlain, AppendValuePla
 // scan_kernel_walks.inc holds the walks, built once for each block kind K
 // and its target.
 
+// The UTF-8 check's lookups of sixteen bytes (pshufb) and shifts across
+// blocks (palignr) are SSSE3's: the SSE2 set's check is built for it, and
+// chosen only where the processor has it (Sse2Kernels below).
+#if defined(__SSSE3__)
+#define VELVANE_SSSE3_TARGET
+#else
+#define VELVANE_SSSE3_TARGET [[gnu::target("ssse3")]]
+#endif
+
 #define VELVANE_KERNEL_TARGET
 namespace sse2 {
 
@@ -113,9 +178,42 @@ struct K {
         return static_cast<Mask>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
     }
     static Mask HighBits(Block block) { return static_cast<Mask>(_mm_movemask_epi8(block)); }
+
+    // For utf8_check_walk.inc.
+    static Block Zero() { return _mm_setzero_si128(); }
+    static Block Splat(std::uint8_t c) { return _mm_set1_epi8(static_cast<char>(c)); }
+    static Block And(Block a, Block b) { return _mm_and_si128(a, b); }
+    static Block Or(Block a, Block b) { return _mm_or_si128(a, b); }
+    static Block Xor(Block a, Block b) { return _mm_xor_si128(a, b); }
+    static bool Any(Block block) { return _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())) != 0xFFFF; }
+    static Block SaturatingSub(Block block, std::uint8_t c)
+    {
+        return _mm_subs_epu8(block, _mm_set1_epi8(static_cast<char>(c)));
+    }
+    static Block HighNibbles(Block block) { return _mm_and_si128(_mm_srli_epi16(block, 4), _mm_set1_epi8(0x0F)); }
+    static Block LowNibbles(Block block) { return _mm_and_si128(block, _mm_set1_epi8(0x0F)); }
+    static Block Table(const std::uint8_t* entries) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries)); }
+    // Each byte's entry of a table of sixteen, by the byte's low four bits.
+    VELVANE_SSSE3_TARGET static Block Lookup(Block table, Block nibbles) { return _mm_shuffle_epi8(table, nibbles); }
+    // Each byte's n-th byte before it, reaching back into the block before.
+    template <int n>
+    VELVANE_SSSE3_TARGET static Block Before(Block block, Block before)
+    {
+        return _mm_alignr_epi8(block, before, 16 - n);
+    }
+    // The number of bytes above 0x7F, summed in each half by psadbw: SSE2
+    // has no count of bits.
+    static std::size_t HighCount(Block block)
+    {
+        const __m128i sums = _mm_sad_epu8(_mm_and_si128(_mm_srli_epi16(block, 7), _mm_set1_epi8(1)), _mm_setzero_si128());
+        return static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+    }
 };
 
 #include "scan_kernel_walks.inc"
+#define VELVANE_UTF8_TARGET VELVANE_SSSE3_TARGET
+#include "utf8_check_walk.inc"
+#undef VELVANE_UTF8_TARGET
 
 } // namespace sse2
 #undef VELVANE_KERNEL_TARGET
@@ -141,15 +239,78 @@ struct K {
         return static_cast<Mask>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, _mm256_set1_epi8(c))));
     }
     VELVANE_KERNEL_TARGET static Mask HighBits(Block block) { return static_cast<Mask>(_mm256_movemask_epi8(block)); }
+
+    // For utf8_check_walk.inc.
+    VELVANE_KERNEL_TARGET static Block Zero() { return _mm256_setzero_si256(); }
+    VELVANE_KERNEL_TARGET static Block Splat(std::uint8_t c) { return _mm256_set1_epi8(static_cast<char>(c)); }
+    VELVANE_KERNEL_TARGET static Block And(Block a, Block b) { return _mm256_and_si256(a, b); }
+    VELVANE_KERNEL_TARGET static Block Or(Block a, Block b) { return _mm256_or_si256(a, b); }
+    VELVANE_KERNEL_TARGET static Block Xor(Block a, Block b) { return _mm256_xor_si256(a, b); }
+    VELVANE_KERNEL_TARGET static bool Any(Block block) { return _mm256_testz_si256(block, block) == 0; }
+    VELVANE_KERNEL_TARGET static Block SaturatingSub(Block block, std::uint8_t c)
+    {
+        return _mm256_subs_epu8(block, _mm256_set1_epi8(static_cast<char>(c)));
+    }
+    VELVANE_KERNEL_TARGET static Block HighNibbles(Block block)
+    {
+        return _mm256_and_si256(_mm256_srli_epi16(block, 4), _mm256_set1_epi8(0x0F));
+    }
+    VELVANE_KERNEL_TARGET static Block LowNibbles(Block block) { return _mm256_and_si256(block, _mm256_set1_epi8(0x0F)); }
+    // The table of sixteen in each half: the lookup below stays in its half.
+    VELVANE_KERNEL_TARGET static Block Table(const std::uint8_t* entries)
+    {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries)));
+    }
+    VELVANE_KERNEL_TARGET static Block Lookup(Block table, Block nibbles) { return _mm256_shuffle_epi8(table, nibbles); }
+    // alignr shifts each half on its own: the bytes before the upper half
+    // are the lower half's, and before the lower half the last block's upper.
+    template <int n>
+    VELVANE_KERNEL_TARGET static Block Before(Block block, Block before)
+    {
+        return _mm256_alignr_epi8(block, _mm256_permute2x128_si256(before, block, 0x21), 16 - n);
+    }
+    VELVANE_KERNEL_TARGET static std::size_t HighCount(Block block)
+    {
+        return static_cast<std::size_t>(std::popcount(HighBits(block)));
+    }
 };
 
 #include "scan_kernel_walks.inc"
+#define VELVANE_UTF8_TARGET VELVANE_KERNEL_TARGET
+#include "utf8_check_walk.inc"
+#undef VELVANE_UTF8_TARGET
 
 } // namespace avx2
 #undef VELVANE_KERNEL_TARGET
 
-constexpr ScanKernels kSse2{ScanPath::Sse2, sse2::FindLineFeeds, sse2::AppendValue, sse2::AsciiRunEnd};
-constexpr ScanKernels kAvx2{ScanPath::Avx2, avx2::FindLineFeeds, avx2::AppendValue, avx2::AsciiRunEnd};
+constexpr ScanKernels kSse2{ScanPath::Sse2,    sse2::FindLineFeeds,   sse2::AppendValue,
+                            sse2::AsciiRunEnd, sse2::ValidUtf8Length, sse2::BytesAbove7F};
+// The few x86-64 processors without SSSE3 (the first, up to 2006) check
+// UTF-8 a character at a time, past runs of ASCII found sixteen bytes at a
+// time.
+constexpr ScanKernels kSse2WithoutSsse3{ScanPath::Sse2,
+                                        sse2::FindLineFeeds,
+                                        sse2::AppendValue,
+                                        sse2::AsciiRunEnd,
+                                        ValidUtf8LengthBy<sse2::AsciiRunEnd>,
+                                        sse2::BytesAbove7F};
+constexpr ScanKernels kAvx2{ScanPath::Avx2,    avx2::FindLineFeeds,   avx2::AppendValue,
+                            avx2::AsciiRunEnd, avx2::ValidUtf8Length, avx2::BytesAbove7F};
+
+// The SSE2 set for this processor: its UTF-8 check is built for SSSE3, which
+// a build for SSSE3 (or for WebAssembly's SIMD, where emscripten maps its
+// lookups onto i8x16.swizzle) always has.
+const ScanKernels& Sse2Kernels()
+{
+#if defined(__SSSE3__)
+    return kSse2;
+#elif defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") ? kSse2 : kSse2WithoutSsse3;
+#else
+    return kSse2WithoutSsse3;
+#endif
+}
 
 #endif
 
@@ -161,7 +322,7 @@ const ScanKernels& Best()
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi"))
             return kAvx2;
-        return kSse2;
+        return Sse2Kernels();
     }();
     return best;
 #else
@@ -191,7 +352,7 @@ const ScanKernels* ScanKernelsFor(ScanPath path)
     switch (path) {
     case ScanPath::Plain: return &kPlain;
 #if VELVANE_X86_KERNELS
-    case ScanPath::Sse2: return &kSse2;
+    case ScanPath::Sse2: return &Sse2Kernels();
     case ScanPath::Avx2: return &kAvx2;
 #else
     default: break;

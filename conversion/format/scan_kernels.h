@@ -8,12 +8,13 @@
 
 // The passes of the conversion over the bytes themselves: listing a
 // stretch's line feeds, taking a field's value into the form the page
-// writes, and finding where a run of ASCII ends. One set of kernels per
+// writes, finding where a run of ASCII ends, and checking the page's UTF-8.
+// One set of kernels per
 // instruction set, each giving exactly the same results; the widest one the
 // processor runs is chosen once.
 enum class ScanPath {
     Plain, // a byte at a time: any processor, and WebAssembly
-    Sse2,  // sixteen bytes at a time: every x86-64
+    Sse2,  // sixteen bytes at a time: every x86-64 (the UTF-8 check needs SSSE3)
     Avx2,  // thirty-two
 };
 
@@ -31,6 +32,13 @@ struct ScanKernels {
     // The first byte in [p, end) above 0x7F, or end: the page's text and
     // most names are long runs of ASCII. Reads nothing past end.
     const unsigned char* (*asciiRunEnd)(const unsigned char* p, const unsigned char* end);
+    // ValidUtf8Length (utf8.h): the length of the longest start of
+    // [p, p + count) that is whole, valid UTF-8 characters. Reads nothing
+    // past p + count.
+    std::size_t (*validUtf8Length)(const char* p, std::size_t count);
+    // How many bytes of [p, p + count) are above 0x7F. Reads nothing past
+    // p + count.
+    std::size_t (*bytesAbove7F)(const unsigned char* p, std::size_t count);
 };
 
 inline constexpr std::size_t kLineFeedSlack = 8;

@@ -1,5 +1,6 @@
 // The vector kernels against the plain ones, on every path this processor
-// has, across alignments, ends and densities of the bytes they look for.
+// has, across alignments, ends and densities of the bytes they look for;
+// the UTF-8 checks against what each kind of error must give too.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "scan_kernels.h"
+#include "utf8.h"
 
 namespace {
 
@@ -115,6 +117,138 @@ TEST_P(ScanPaths, AsciiRunEndsAgreeWithThePlainOne)
         const unsigned char* expected = begin;
         while (expected != end && *expected < 0x80) ++expected;
         ASSERT_EQ(PlainScanKernels().asciiRunEnd(begin, end), expected);
+    }
+}
+
+// Text of whole, valid characters of every length, about size bytes, with
+// the code points at the edges of each length and of the surrogates often.
+std::string ValidText(std::mt19937& rng, std::size_t size)
+{
+    static constexpr char32_t kEdges[] = {0x0, 0x7F, 0x80, 0x7FF, 0x800, 0xFFF, 0x1000, 0xD7FF, 0xE000, 0xFFFF, 0x10000, 0x10FFFF};
+    std::string text;
+    while (text.size() < size) {
+        char32_t point;
+        switch (rng() % 6) {
+        case 0: point = kEdges[rng() % std::size(kEdges)]; break;
+        case 1: point = 0x80 + rng() % (0x800 - 0x80); break;
+        case 2: point = 0x800 + rng() % (0xD800 - 0x800); break;
+        case 3: point = 0xE000 + rng() % (0x10000 - 0xE000); break;
+        case 4: point = 0x10000 + rng() % (0x110000 - 0x10000); break;
+        default: point = rng() % 0x80; break;
+        }
+        char bytes[4];
+        text.append(bytes, PutUtf8(bytes, point));
+    }
+    return text;
+}
+
+// The check of bytes held in a buffer of exactly their size, so that the
+// sanitizer build sees any read past their end.
+std::size_t ValidLength(const ScanKernels& kernels, const std::string& text)
+{
+    const std::vector<char> bytes(text.begin(), text.end());
+    return kernels.validUtf8Length(bytes.data(), bytes.size());
+}
+
+// Bytes that are not valid UTF-8 after the first `valid` of them, whatever
+// whole character or end follows.
+struct Utf8Error {
+    const char* what;
+    std::string bytes;
+    std::size_t valid;
+};
+
+const Utf8Error kUtf8Errors[] = {
+    {"overlong of two bytes", "\xC0\x80", 0},
+    {"overlong of two bytes", "\xC1\xBF", 0},
+    {"overlong of three bytes", "\xE0\x9F\xBF", 0},
+    {"overlong of four bytes", "\xF0\x8F\xBF\xBF", 0},
+    {"first surrogate", "\xED\xA0\x80", 0},
+    {"last surrogate", "\xED\xBF\xBF", 0},
+    {"above U+10FFFF", "\xF4\x90\x80\x80", 0},
+    {"above U+10FFFF", "\xF7\xBF\xBF\xBF", 0},
+    {"stray continuation", "\x80", 0},
+    {"stray continuation", "\xBF", 0},
+    {"continuation after a whole character", "\xC3\xA9\xA9", 2},
+    {"continuation after a whole character", "\xE6\x97\xA5\x80", 3},
+    {"continuation after a whole character", "\xF0\x9F\x98\x80\x80", 4},
+    {"too short", "\xC3", 0},
+    {"too short", "\xE6\x97", 0},
+    {"too short", "\xF0\x9F\x98", 0},
+    {"ASCII after a lead", "\xE6" "a\x97\xA5", 0},
+    {"lead after a lead", "\xE6\xE6\x97\xA5", 0},
+    {"lone C0", "\xC0", 0},
+    {"lone C1", "\xC1", 0},
+    {"lone F5", "\xF5", 0},
+    {"F5 lead", "\xF5\x80\x80\x80", 0},
+    {"F8 lead", "\xF8\x88\x80\x80\x80", 0},
+    {"lone FE", "\xFE", 0},
+    {"lone FF", "\xFF", 0},
+};
+
+TEST_P(ScanPaths, Utf8ChecksFindEachErrorAtEveryOffset)
+{
+    // Each error after valid text of every length across two steps of the
+    // widest path's check (two blocks of 32 bytes each), followed by more
+    // valid text or by the end, which cuts the sequences that are too short.
+    std::mt19937 rng(17);
+    for (const Utf8Error& error : kUtf8Errors) {
+        for (std::size_t offset = 0; offset < 140; ++offset) {
+            std::string before = ValidText(rng, offset > 4 ? offset - 4 : 0);
+            before.resize(offset, 'x');
+            for (const bool atEnd : {false, true}) {
+                const std::string text = before + error.bytes + (atEnd ? "" : ValidText(rng, rng() % 80));
+                ASSERT_EQ(ValidLength(Kernels(), text), offset + error.valid)
+                    << Path() << ": " << error.what << " at " << offset << (atEnd ? ", at the end" : "");
+                ASSERT_EQ(ValidLength(PlainScanKernels(), text), offset + error.valid)
+                    << "plain: " << error.what << " at " << offset << (atEnd ? ", at the end" : "");
+            }
+        }
+    }
+}
+
+TEST_P(ScanPaths, Utf8ChecksAgreeWithThePlainOne)
+{
+    // Valid text whole and cut at every byte, and valid text with errors
+    // and stray bytes strewn in, dense or sparse.
+    std::mt19937 rng(19);
+    int whole = 0;
+    for (int round = 0; round < 5000; ++round) {
+        const std::string valid = ValidText(rng, rng() % 300);
+        ASSERT_EQ(ValidLength(Kernels(), valid), valid.size()) << Path() << " " << ::testing::PrintToString(valid);
+        const std::string cut = valid.substr(0, rng() % (valid.size() + 1));
+        ASSERT_EQ(ValidLength(Kernels(), cut), ValidLength(PlainScanKernels(), cut))
+            << Path() << " " << ::testing::PrintToString(cut);
+
+        std::string text;
+        const unsigned density = rng() % 4 == 0 ? 30 : 3;
+        while (text.size() < valid.size()) {
+            if (rng() % 100 >= density) {
+                text += ValidText(rng, 1);
+            } else if (rng() % 2 == 0) {
+                text += kUtf8Errors[rng() % std::size(kUtf8Errors)].bytes;
+            } else {
+                text += static_cast<char>(0x80 + rng() % 0x80);
+            }
+        }
+        const std::size_t expected = ValidLength(PlainScanKernels(), text);
+        ASSERT_EQ(ValidLength(Kernels(), text), expected) << Path() << " " << ::testing::PrintToString(text);
+        whole += expected == text.size() ? 1 : 0;
+    }
+    EXPECT_LT(whole, 2500) << "most texts with errors strewn in are not valid";
+}
+
+TEST_P(ScanPaths, HighByteCountsAgreeWithThePlainOne)
+{
+    std::mt19937 rng(23);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<unsigned char> bytes(rng() % 200);
+        const unsigned density = rng() % 101;
+        for (unsigned char& c : bytes) c = static_cast<unsigned char>(rng() % 100 < density ? 0x80 + rng() % 128 : rng() % 128);
+        std::size_t expected = 0;
+        for (const unsigned char c : bytes) expected += c >= 0x80 ? 1 : 0;
+        ASSERT_EQ(Kernels().bytesAbove7F(bytes.data(), bytes.size()), expected) << Path() << " of " << bytes.size();
+        ASSERT_EQ(PlainScanKernels().bytesAbove7F(bytes.data(), bytes.size()), expected) << "plain, of " << bytes.size();
     }
 }
 

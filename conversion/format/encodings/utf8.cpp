@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "text_decoder.h"
+#include "scan_kernels.h"
 
 char* PutUtf8(char* out, char32_t point)
 {
@@ -25,42 +25,11 @@ char* PutUtf8(char* out, char32_t point)
     return out;
 }
 
+// The scan kernels' check: a vector block at a time where the processor
+// has one.
 std::size_t ValidUtf8Length(const char* text, std::size_t count)
 {
-    const auto* const begin = reinterpret_cast<const unsigned char*>(text);
-    const auto* const end = begin + count;
-    const unsigned char* p = begin;
-    while (p != end) {
-        // Runs of ASCII are passed over by the word; a character above 0x7F
-        // that follows another is checked at once.
-        if (*p < 0x80) {
-            p = text_decoding::AsciiRunEnd(p, end);
-            if (p == end) break;
-        }
-        const unsigned char lead = *p;
-        std::size_t length;
-        unsigned char lower = 0x80;
-        unsigned char upper = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) lower = 0xA0;
-            if (lead == 0xED) upper = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) lower = 0x90;
-            if (lead == 0xF4) upper = 0x8F;
-        } else {
-            return static_cast<std::size_t>(p - begin);
-        }
-        if (static_cast<std::size_t>(end - p) < length || p[1] < lower || p[1] > upper)
-            return static_cast<std::size_t>(p - begin);
-        for (std::size_t i = 2; i < length; ++i)
-            if (p[i] < 0x80 || p[i] > 0xBF) return static_cast<std::size_t>(p - begin);
-        p += length;
-    }
-    return count;
+    return ActiveScanKernels().validUtf8Length(text, count);
 }
 
 std::size_t Utf8Character(std::string_view text, char32_t& point)
