@@ -319,6 +319,7 @@ struct Hotlist {
 struct Worst {
     double durable = 0;
     double plain = 0;
+    double bound = 0; // the conversion in memory against its listing bound
 };
 
 // The curve of one hotlist: every size, end to end and into a file, each
@@ -371,8 +372,11 @@ Worst Curve(const std::string& converter, const std::string& floors, const std::
                 static_cast<double>(FileSize(hotlist.large)) / static_cast<double>(lines));
     // The same in memory, beside the least that any conversion a line at a
     // time costs: what is left between the two is the conversion's own.
-    std::printf("in memory, on the 30 MB cut:\n%s",
-                Output({benchDir + "/velvane-bench-convert", "--in-memory", hotlist.cutPrefix + "30000000.hotlist"}).c_str());
+    const std::string inMemory =
+        Output({benchDir + "/velvane-bench-convert", "--in-memory", hotlist.cutPrefix + "30000000.hotlist"});
+    std::printf("in memory, on the 30 MB cut:\n%s", inMemory.c_str());
+    const std::size_t at = inMemory.find("the listing bound: ");
+    if (at != std::string::npos) worst.bound = std::atof(inMemory.c_str() + at + std::strlen("the listing bound: "));
     return worst;
 }
 
@@ -438,11 +442,13 @@ int main(int argc, char** argv)
 
     double worstDurable = 0;
     double worstPlain = 0;
+    double worstBound = 0;
     const std::string out = dir + "/out.html";
     for (const Hotlist& hotlist : hotlists) {
         const Worst worst = Curve(converter, floors, dir, hotlist, out);
         worstDurable = std::max(worstDurable, worst.durable);
         worstPlain = std::max(worstPlain, worst.plain);
+        worstBound = std::max(worstBound, worst.bound);
     }
 
     // Peak memory: the converter's own, from the small parent, the highest
@@ -508,11 +514,17 @@ int main(int argc, char** argv)
         ::kill(busyCore, SIGTERM);
         ::waitpid(busyCore, nullptr, 0);
     }
-    std::printf("worst end to end %.2fx the durable floor (target <= 1.2); worst into a file %.2fx the plain floor "
-                "(target <= 1.5); memory growth %ld KiB (target <= 256); worst legacy %.2fx its UTF-8 twin "
-                "(target <= 1.5), legacy memory growth %ld KiB (target <= 256)\n",
-                worstDurable, worstPlain, growth, worstLegacy, legacyGrowth);
-    const bool ok = worstDurable <= 1.2 && worstPlain <= 1.5 && growth <= 256 && bothKept && worstLegacy <= 1.5 &&
+    // The curves end to end and into a file are for comparing one build
+    // with another, not a target: on two processors the reads, writes and
+    // start-up around the conversion alone take as long as the floors
+    // (docs/benchmarks.md).
+    std::printf("worst end to end %.2fx the durable floor; worst into a file %.2fx the plain floor (no target: "
+                "compare builds)\n",
+                worstDurable, worstPlain);
+    std::printf("worst in memory %.2fx the listing bound (target <= 2.0); memory growth %ld KiB (target <= 256); "
+                "worst legacy %.2fx its UTF-8 twin (target <= 1.5), legacy memory growth %ld KiB (target <= 256)\n",
+                worstBound, growth, worstLegacy, legacyGrowth);
+    const bool ok = worstBound > 0 && worstBound <= 2.0 && growth <= 256 && bothKept && worstLegacy <= 1.5 &&
                     legacyGrowth <= 256;
     std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
     return 0; // a measurement, not a test: the verdict above is the result

@@ -103,8 +103,9 @@ int InMemory(const char* path)
         },
         rounds);
     std::printf("%s: listing the line feeds and looking at each line's first two bytes alone: %.2f ns per line "
-                "(%.0f %% of the conversion; %zu lines worth a look)\n",
-                ScanPathName(kernels.path), listing * 1e9 / lines, 100 * listing / best, worth / static_cast<std::size_t>(rounds));
+                "(%zu lines worth a look)\n",
+                ScanPathName(kernels.path), listing * 1e9 / lines, worth / static_cast<std::size_t>(rounds));
+    std::printf("%s: the conversion against the listing bound: %.2fx (target <= 2.0)\n", ScanPathName(kernels.path), best / listing);
     return 0;
 }
 
