@@ -4,13 +4,20 @@
 #include <bit>
 #include <cstring>
 
-// The vector kernels are built where the compiler can target them function
-// by function; elsewhere there are only the plain ones.
+// On x86 both vector sets are built, the compiler targeting each function by
+// function, and the processor's widest is chosen at run time. WebAssembly
+// with SIMD has the SSE2 set alone, through emscripten's SSE2 intrinsics,
+// chosen when the build was made. Elsewhere there are only the plain ones.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && defined(__SSE2__)
 #define VELVANE_X86_KERNELS 1
-#include <immintrin.h>
 #else
 #define VELVANE_X86_KERNELS 0
+#endif
+#if VELVANE_X86_KERNELS || (defined(__wasm_simd128__) && defined(__SSE2__))
+#define VELVANE_SSE2_KERNELS 1
+#include <immintrin.h>
+#else
+#define VELVANE_SSE2_KERNELS 0
 #endif
 
 namespace {
@@ -63,7 +70,7 @@ const unsigned char* AsciiRunEndPlain(const unsigned char* p, const unsigned cha
 
 constexpr ScanKernels kPlain{ScanPath::Plain, FindLineFeedsPlain, AppendValuePlain, AsciiRunEndPlain};
 
-#if VELVANE_X86_KERNELS
+#if VELVANE_SSE2_KERNELS
 
 // Turns the set bits of one 64-byte block into offsets. The first three are
 // written whether they exist or not, so that the usual block, with two or
@@ -120,6 +127,7 @@ struct K {
 } // namespace sse2
 #undef VELVANE_KERNEL_TARGET
 
+#if VELVANE_X86_KERNELS
 #define VELVANE_KERNEL_TARGET [[gnu::target("avx2,popcnt,bmi")]]
 namespace avx2 {
 
@@ -147,9 +155,12 @@ struct K {
 
 } // namespace avx2
 #undef VELVANE_KERNEL_TARGET
+#endif
 
 constexpr ScanKernels kSse2{ScanPath::Sse2, sse2::FindLineFeeds, sse2::AppendValue, sse2::AsciiRunEnd};
+#if VELVANE_X86_KERNELS
 constexpr ScanKernels kAvx2{ScanPath::Avx2, avx2::FindLineFeeds, avx2::AppendValue, avx2::AsciiRunEnd};
+#endif
 
 #endif
 
@@ -164,6 +175,8 @@ const ScanKernels& Best()
         return kSse2;
     }();
     return best;
+#elif VELVANE_SSE2_KERNELS
+    return kSse2;
 #else
     return kPlain;
 #endif
@@ -190,8 +203,10 @@ const ScanKernels* ScanKernelsFor(ScanPath path)
     if (static_cast<int>(path) > static_cast<int>(Best().path)) return nullptr;
     switch (path) {
     case ScanPath::Plain: return &kPlain;
-#if VELVANE_X86_KERNELS
+#if VELVANE_SSE2_KERNELS
     case ScanPath::Sse2: return &kSse2;
+#endif
+#if VELVANE_X86_KERNELS
     case ScanPath::Avx2: return &kAvx2;
 #else
     default: break;

@@ -10,10 +10,10 @@
 // stretch's line feeds, taking a field's value into the form the page
 // writes, and finding where a run of ASCII ends. One set of kernels per
 // instruction set, each giving exactly the same results; the widest one the
-// processor runs is chosen once.
+// processor runs is chosen once (for WebAssembly, when it is built).
 enum class ScanPath {
-    Plain, // a byte at a time: any processor, and WebAssembly
-    Sse2,  // sixteen bytes at a time: every x86-64
+    Plain, // a byte at a time: any processor, and WebAssembly without SIMD
+    Sse2,  // sixteen bytes at a time: every x86-64, and WebAssembly with SIMD
     Avx2,  // thirty-two
 };
 
