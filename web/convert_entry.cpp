@@ -6,6 +6,7 @@
 #include "convert_result.h"
 #include "convert_streams.h"
 #include "encoding_guess.h"
+#include "scan_kernels.h"
 #include "text_encoding.h"
 
 // The checks come in the order that converting files has them: the input
@@ -29,4 +30,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int VelvaneConvert(int outputNamed, const char* 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* VelvaneResultMessage(int result)
 {
     return ConvertResultMessage(static_cast<ConvertResult>(result));
+}
+
+// The scans this build runs ("SSE2" with WebAssembly SIMD, else "plain"),
+// so that a test can tell which build the page loaded.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* VelvaneScanPath()
+{
+    return ScanPathName(ActiveScanKernels().path);
 }
