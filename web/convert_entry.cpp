@@ -2,6 +2,8 @@
 // parts, through the same converter as the window and velvane-convert.
 #include <emscripten.h>
 
+#include <new>
+
 #include "blob_streams.h"
 #include "convert_result.h"
 #include "convert_streams.h"
@@ -23,7 +25,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int VelvaneConvert(int outputNamed, const char* 
     if (const std::optional<Encoding> given = EncodingForLabel(encodingLabel); given && IsReadable(*given))
         encoding = {InputEncoding::How::Given, *given};
     BlobSink sink;
-    return static_cast<int>(ConvertStreams(source, sink, ReportProgress, encoding));
+    // As ConvertStreams would: in this build only this function catches
+    // (web/CMakeLists.txt).
+    try {
+        return static_cast<int>(ConvertStreams(source, sink, ReportProgress, encoding));
+    } catch (const std::bad_alloc&) {
+        return static_cast<int>(ConvertResult::NotEnoughMemory);
+    }
 }
 
 // The words the page shows for a result; empty for Ok.
