@@ -42,7 +42,7 @@ self.onmessage = async (event) => {
   const { file, size, outputNamed, encoding, language } = event.data;
   try {
     const core = await corePromise;
-    // Which build converted ("SSE2" or "plain"), for the page's tests.
+    // Which build converted ("SSE2" or "plain"), for the tests and the benchmark.
     const scans = core.UTF8ToString(core._VelvaneScanPath());
     postMessage({ ...(await convert(core, file, size, outputNamed, encoding, language)), scans });
   } catch (error) {
