@@ -2,7 +2,9 @@
 // MEGABYTES), against the browser's own floor measured in the same tab:
 // reading the same file the same way, in the same blocks, in a worker and
 // saving a Blob of the page's size, with no conversion. Both are timed
-// alike, from the click to the saved file.
+// alike, from the click to the saved file. Then the page's plain build,
+// which browsers without WebAssembly SIMD run, in the same tab reopened with
+// SIMD hidden from the page.
 // velvane-convert on the same file is shown for information, and the tab's
 // memory (its renderer process, where the worker runs) is taken from
 // /proc: its peak during a conversion against its size when idle.
@@ -91,13 +93,65 @@ function growth(pids, idle) {
   return Math.max(...pids.map((pid, i) => status(pid, 'VmHWM') - idle[i]));
 }
 
+// A minute is far more than any round takes: a page that never saves ends
+// the benchmark rather than hanging it.
+const kSaveWait = 60000;
+
 async function savedFile(dir, name) {
   const file = path.join(dir, name);
+  const start = Date.now();
   // Chromium writes a .crdownload file and renames it once complete.
   for (;;) {
     if (fs.existsSync(file)) return file;
+    if (Date.now() - start > kSaveWait) {
+      throw new Error(`no ${name} saved after ${kSaveWait / 1000} s; the downloads hold [${fs.readdirSync(dir).join(', ')}]`);
+    }
     await sleep(2);
   }
+}
+
+// Before the page's own script: hides WebAssembly SIMD where asked, and
+// keeps the scans that each conversion's worker reports ("SSE2" or "plain").
+function watchBuilds(hideSimd) {
+  if (hideSimd) WebAssembly.validate = () => false;
+  window.velvaneScans = [];
+  const PageWorker = window.Worker;
+  window.Worker = class extends PageWorker {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener('message', ({ data }) => {
+        if (data.scans) window.velvaneScans.push(data.scans);
+      });
+    }
+  };
+}
+
+async function builds(page) {
+  return page.evaluate(() => [...new Set(window.velvaneScans)].join(', '));
+}
+
+// Opens the page in the tab with the hotlist chosen, to be saved as
+// converted.html; returns what undoes hideSimd.
+async function openPage(page, pagePath, input, hideSimd) {
+  const watching = await page.evaluateOnNewDocument(watchBuilds, hideSimd);
+  await page.goto(fileUrl(pagePath), { waitUntil: 'load' });
+  await (await page.$('#input-file')).uploadFile(input);
+  await page.waitForFunction(() => document.querySelector('#input-name').textContent !== '---');
+  await page.$eval('#output-name', (field) => { field.value = 'converted.html'; });
+  return () => page.removeScriptToEvaluateOnNewDocument(watching.identifier);
+}
+
+// Converts in the page and checks the saved file against velvane-convert's;
+// returns the seconds from the click to the saved file.
+async function convertOnce(page, downloads, expected) {
+  const start = process.hrtime.bigint();
+  await page.click('#convert-button');
+  const file = await savedFile(downloads, 'converted.html');
+  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  await sleep(200);
+  if (!fs.readFileSync(file).equals(fs.readFileSync(expected))) throw new Error('the page saved other bytes than velvane-convert wrote');
+  fs.rmSync(file);
+  return seconds;
 }
 
 async function main() {
@@ -125,10 +179,7 @@ async function main() {
   fs.mkdirSync(downloads);
   const { browser, page } = await launch('chromium', path.join(work, 'profile'), downloads);
   try {
-    await page.goto(fileUrl(pagePath), { waitUntil: 'load' });
-    await (await page.$('#input-file')).uploadFile(input);
-    await page.waitForFunction(() => document.querySelector('#input-name').textContent !== '---');
-    await page.$eval('#output-name', (field) => { field.value = 'converted.html'; });
+    const stopWatching = await openPage(page, pagePath, input, false);
     // The floor's controls: a file input of its own and a button to click.
     await page.evaluate((source) => {
       const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
@@ -163,6 +214,7 @@ async function main() {
     const idle = tab.map((pid) => status(pid, 'VmRSS'));
 
     const pageTimes = [];
+    const plainTimes = [];
     const floorTimes = [];
     const peaks = [];
     const floorPeaks = [];
@@ -171,28 +223,33 @@ async function main() {
       await sleep(300);
       const browserBefore = status(browserPid, 'VmRSS');
       resetPeaks([...tab, browserPid]);
-      let start = process.hrtime.bigint();
-      await page.click('#convert-button');
-      let file = await savedFile(downloads, 'converted.html');
-      pageTimes.push(Number(process.hrtime.bigint() - start) / 1e9);
+      pageTimes.push(await convertOnce(page, downloads, expected));
       peaks.push(growth(tab, idle));
       browserPeaks.push(status(browserPid, 'VmHWM') - browserBefore);
-      await sleep(200);
-      if (!fs.readFileSync(file).equals(fs.readFileSync(expected))) throw new Error('the page saved other bytes than velvane-convert wrote');
-      fs.rmSync(file);
 
       await sleep(300);
       resetPeaks(tab);
-      start = process.hrtime.bigint();
+      const start = process.hrtime.bigint();
       await page.click('#floor-button');
-      file = await savedFile(downloads, 'floor.html');
+      const file = await savedFile(downloads, 'floor.html');
       floorTimes.push(Number(process.hrtime.bigint() - start) / 1e9);
       floorPeaks.push(growth(tab, idle));
       await sleep(200);
       fs.rmSync(file);
     }
+    const simdBuilds = await builds(page);
+
+    await stopWatching();
+    await openPage(page, pagePath, input, true);
+    for (let i = 0; i < kRounds; ++i) {
+      await sleep(300);
+      plainTimes.push(await convertOnce(page, downloads, expected));
+    }
+    const plainBuilds = await builds(page);
+    if (plainBuilds !== 'plain') throw new Error(`with SIMD hidden the page converted with ${plainBuilds}`);
 
     const pageTime = median(pageTimes);
+    const plainTime = median(plainTimes);
     const floorTime = median(floorTimes);
     const nativeTime = median(nativeTimes);
     const peak = Math.max(...peaks);
@@ -202,9 +259,10 @@ async function main() {
     const show = (seconds) => `${seconds.toFixed(3)} s (${(inputBytes / MB / seconds).toFixed(0)} MB/s)`;
     console.log(`web benchmark: ${(inputBytes / MB).toFixed(1)} MB hotlist, ${(pageBytes / MB).toFixed(1)} MB page, ` +
       `headless Chromium ${(await browser.version()).replace(/^.*\//, '')}, median of ${kRounds}`);
-    console.log(`  page, Convert to saved file:      ${show(pageTime)}`);
+    console.log(`  page, Convert to saved file:      ${show(pageTime)}, scans ${simdBuilds}`);
     console.log(`  browser floor (read + save Blob): ${show(floorTime)}`);
-    console.log(`  page / floor:                     ${(pageTime / floorTime).toFixed(2)} (target at most 2)`);
+    console.log(`  page / floor:                     ${(pageTime / floorTime).toFixed(2)} (target at most 1.1)`);
+    console.log(`  plain build, without SIMD:        ${show(plainTime)}; / floor ${(plainTime / floorTime).toFixed(2)}`);
     console.log(`  velvane-convert, for information: ${show(nativeTime)}; floor / native ${(floorTime / nativeTime).toFixed(1)}`);
     console.log(`  tab memory: idle ${(idleTab / MB).toFixed(0)} MB, peak while converting ${((idleTab + peak) / MB).toFixed(0)} MB, ` +
       `${(peak / MB).toFixed(0)} MB above idle (target at most 64); the floor ${(floorPeak / MB).toFixed(0)} MB above idle`);

@@ -2,10 +2,13 @@
 // parts, through the same converter as the window and velvane-convert.
 #include <emscripten.h>
 
+#include <new>
+
 #include "blob_streams.h"
 #include "convert_result.h"
 #include "convert_streams.h"
 #include "encoding_guess.h"
+#include "scan_kernels.h"
 #include "text_encoding.h"
 
 // The checks come in the order that converting files has them: the input
@@ -22,11 +25,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE int VelvaneConvert(int outputNamed, const char* 
     if (const std::optional<Encoding> given = EncodingForLabel(encodingLabel); given && IsReadable(*given))
         encoding = {InputEncoding::How::Given, *given};
     BlobSink sink;
-    return static_cast<int>(ConvertStreams(source, sink, ReportProgress, encoding));
+    // As ConvertStreams would: in this build only this function catches
+    // (web/CMakeLists.txt).
+    try {
+        return static_cast<int>(ConvertStreams(source, sink, ReportProgress, encoding));
+    } catch (const std::bad_alloc&) {
+        return static_cast<int>(ConvertResult::NotEnoughMemory);
+    }
 }
 
 // The words the page shows for a result; empty for Ok.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* VelvaneResultMessage(int result)
 {
     return ConvertResultMessage(static_cast<ConvertResult>(result));
+}
+
+// The scans this build runs ("SSE2" with WebAssembly SIMD, else "plain"),
+// so that a test can tell which build the page loaded.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* VelvaneScanPath()
+{
+    return ScanPathName(ActiveScanKernels().path);
 }

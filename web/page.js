@@ -22,9 +22,18 @@
   const progressBar = element('progress-bar');
   const status = element('status');
 
+  // The converter's build with WebAssembly SIMD, whose scans go sixteen
+  // bytes at a time, where the browser has SIMD; the plain build elsewhere.
+  // The probe is the module (func (result v128) (i8x16.popcnt (i8x16.splat
+  // (i32.const 0)))): an instruction numbered only in SIMD's final standard.
+  const kSimdProbe = new Uint8Array([
+    0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11]);
+  // The worker takes its build from its name (worker.js).
+  const workerOptions = { name: WebAssembly.validate(kSimdProbe) ? 'simd' : 'plain' };
   const workerUrl = URL.createObjectURL(
     new Blob([element('worker-source').textContent], { type: 'text/javascript' }));
-  let worker = new Worker(workerUrl);
+  const newWorker = () => new Worker(workerUrl, workerOptions);
+  let worker = newWorker();
   let workerTimer = 0;
   let chosen = null;
   let running = null;
@@ -73,7 +82,7 @@
     worker.terminate();
     worker = null;
     workerTimer = setTimeout(() => {
-      worker = worker || new Worker(workerUrl);
+      worker = worker || newWorker();
     }, kWorkerRestartDelay);
   }
 
@@ -82,7 +91,7 @@
     const name = outputName.value;
     status.textContent = '';
     clearTimeout(workerTimer);
-    worker = worker || new Worker(workerUrl);
+    worker = worker || newWorker();
     running = {
       timer: setTimeout(() => {
         progressBar.value = 0;

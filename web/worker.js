@@ -1,6 +1,7 @@
 // The conversion worker. The page builds it from its own text: the compiled
-// converter (createVelvaneCore, from emcc), its WebAssembly as base64,
-// worker_io.js (FileInput, PageOutput) and this script. One worker serves one conversion; the page ends it to cancel.
+// converter (createVelvaneCore, from emcc), the WebAssembly of its two builds
+// as base64, worker_io.js (FileInput, PageOutput) and this script. One worker
+// serves one conversion; the page ends it to cancel.
 'use strict';
 
 // Progress goes to the page at most this often (milliseconds).
@@ -13,7 +14,11 @@ function decodeBase64(text) {
   return bytes;
 }
 
-const corePromise = createVelvaneCore({ wasmBinary: decodeBase64(velvaneCoreWasm) });
+// The page names the worker "simd" where the browser runs WebAssembly SIMD;
+// any other worker takes the plain build, which every browser runs.
+const corePromise = createVelvaneCore({
+  wasmBinary: decodeBase64(self.name === 'simd' ? velvaneSimdCoreWasm : velvaneCoreWasm),
+});
 
 async function convert(core, file, size, outputNamed, encoding, language) {
   const output = new PageOutput();
@@ -36,7 +41,10 @@ async function convert(core, file, size, outputNamed, encoding, language) {
 self.onmessage = async (event) => {
   const { file, size, outputNamed, encoding, language } = event.data;
   try {
-    postMessage(await convert(await corePromise, file, size, outputNamed, encoding, language));
+    const core = await corePromise;
+    // Which build converted ("SSE2" or "plain"), for the tests and the benchmark.
+    const scans = core.UTF8ToString(core._VelvaneScanPath());
+    postMessage({ ...(await convert(core, file, size, outputNamed, encoding, language)), scans });
   } catch (error) {
     // The converter could not start, or stopped on an error of its own.
     postMessage({ message: String(error) });

@@ -4,13 +4,20 @@
 #include <bit>
 #include <cstring>
 
-// The vector kernels are built where the compiler can target them function
-// by function; elsewhere there are only the plain ones.
+// On x86 both vector sets are built, the compiler targeting each function by
+// function, and the processor's widest is chosen at run time. WebAssembly
+// with SIMD has the SSE2 set alone, through emscripten's SSE2 intrinsics,
+// chosen when the build was made. Elsewhere there are only the plain ones.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && defined(__SSE2__)
 #define VELVANE_X86_KERNELS 1
-#include <immintrin.h>
 #else
 #define VELVANE_X86_KERNELS 0
+#endif
+#if VELVANE_X86_KERNELS || (defined(__wasm_simd128__) && defined(__SSE2__))
+#define VELVANE_SSE2_KERNELS 1
+#include <immintrin.h>
+#else
+#define VELVANE_SSE2_KERNELS 0
 #endif
 
 namespace {
@@ -119,7 +126,7 @@ std::size_t BytesAbove7FPlain(const unsigned char* p, std::size_t count)
 constexpr ScanKernels kPlain{ScanPath::Plain,    FindLineFeedsPlain,   AppendValuePlain,
                              AsciiRunEndPlain,   ValidUtf8LengthPlain, BytesAbove7FPlain};
 
-#if VELVANE_X86_KERNELS
+#if VELVANE_SSE2_KERNELS
 
 // Turns the set bits of one 64-byte block into offsets. The first three are
 // written whether they exist or not, so that the usual block, with two or
@@ -218,6 +225,7 @@ struct K {
 } // namespace sse2
 #undef VELVANE_KERNEL_TARGET
 
+#if VELVANE_X86_KERNELS
 #define VELVANE_KERNEL_TARGET [[gnu::target("avx2,popcnt,bmi")]]
 namespace avx2 {
 
@@ -282,9 +290,11 @@ struct K {
 
 } // namespace avx2
 #undef VELVANE_KERNEL_TARGET
+#endif
 
 constexpr ScanKernels kSse2{ScanPath::Sse2,    sse2::FindLineFeeds,   sse2::AppendValue,
                             sse2::AsciiRunEnd, sse2::ValidUtf8Length, sse2::BytesAbove7F};
+#if !defined(__SSSE3__)
 // The few x86-64 processors without SSSE3 (the first, up to 2006) check
 // UTF-8 a character at a time, past runs of ASCII found sixteen bytes at a
 // time.
@@ -294,8 +304,11 @@ constexpr ScanKernels kSse2WithoutSsse3{ScanPath::Sse2,
                                         sse2::AsciiRunEnd,
                                         ValidUtf8LengthBy<sse2::AsciiRunEnd>,
                                         sse2::BytesAbove7F};
+#endif
+#if VELVANE_X86_KERNELS
 constexpr ScanKernels kAvx2{ScanPath::Avx2,    avx2::FindLineFeeds,   avx2::AppendValue,
                             avx2::AsciiRunEnd, avx2::ValidUtf8Length, avx2::BytesAbove7F};
+#endif
 
 // The SSE2 set for this processor: its UTF-8 check is built for SSSE3, which
 // a build for SSSE3 (or for WebAssembly's SIMD, where emscripten maps its
@@ -325,6 +338,8 @@ const ScanKernels& Best()
         return Sse2Kernels();
     }();
     return best;
+#elif VELVANE_SSE2_KERNELS
+    return Sse2Kernels();
 #else
     return kPlain;
 #endif
@@ -351,8 +366,10 @@ const ScanKernels* ScanKernelsFor(ScanPath path)
     if (static_cast<int>(path) > static_cast<int>(Best().path)) return nullptr;
     switch (path) {
     case ScanPath::Plain: return &kPlain;
-#if VELVANE_X86_KERNELS
+#if VELVANE_SSE2_KERNELS
     case ScanPath::Sse2: return &Sse2Kernels();
+#endif
+#if VELVANE_X86_KERNELS
     case ScanPath::Avx2: return &kAvx2;
 #else
     default: break;

@@ -11,10 +11,10 @@
 // writes, finding where a run of ASCII ends, and checking the page's UTF-8.
 // One set of kernels per
 // instruction set, each giving exactly the same results; the widest one the
-// processor runs is chosen once.
+// processor runs is chosen once (for WebAssembly, when it is built).
 enum class ScanPath {
-    Plain, // a byte at a time: any processor, and WebAssembly
-    Sse2,  // sixteen bytes at a time: every x86-64 (the UTF-8 check needs SSSE3)
+    Plain, // a byte at a time: any processor, and WebAssembly without SIMD
+    Sse2,  // sixteen bytes at a time: every x86-64 (the UTF-8 check needs SSSE3), and WebAssembly with SIMD
     Avx2,  // thirty-two
 };
 

@@ -1,9 +1,11 @@
 // The browser page in a real browser, loaded from file:// the way a user
 // opens it: every hotlist of the table is chosen in the page, converted with
 // Convert, and the page that the browser saves must equal, byte for byte,
-// the one velvane-convert writes. Then the messages, the output name, the
-// keyboard, a read failing part-way, and Cancel; axe-core's rules in each
-// state of the page, and its layout under a large minimum font size.
+// the one velvane-convert writes: from the build with WebAssembly SIMD that
+// both browsers load, and from the plain build, with SIMD hidden from the
+// page. Then the messages, the output name, the keyboard, a read failing
+// part-way, and Cancel; axe-core's rules in each state of the page, and its
+// layout under a large minimum font size.
 //
 //   node page_test.js chromium|firefox PAGE VELVANE_CONVERT
 //
@@ -50,6 +52,8 @@ const kCases = [
   ['a value longer than a read block',
     '#FOLDER\n\tNAME=Long\n#URL\n\tNAME=' + 'n&'.repeat(3 * MiB) + '\r\n\tURL=https://example.com/' + 'p'.repeat(MiB + 7) + '\n-\n'],
 ];
+
+const caseFileName = (title) => title.replace(/[^A-Za-z0-9]+/g, '-') + '.hotlist';
 
 let passed = 0;
 let failed = 0;
@@ -133,7 +137,20 @@ async function run(dirs) {
     document.addEventListener('securitypolicyviolation', (event) => {
       window.velvaneViolations.push(`${event.violatedDirective} ${event.blockedURI}`);
     });
+    // The scans of each conversion's build, as its worker reports them.
+    window.velvaneScans = [];
+    const PageWorker = window.Worker;
+    window.Worker = class extends PageWorker {
+      constructor(...args) {
+        super(...args);
+        this.addEventListener('message', ({ data }) => {
+          if (data.scans) window.velvaneScans.push(data.scans);
+        });
+      }
+    };
   });
+  // Each build's scans once, for the conversions since the page was opened.
+  const scansSinceOpened = () => page.evaluate(() => [...new Set(window.velvaneScans)]);
 
   const open = async () => {
     await page.goto(fileUrl(pagePath), { waitUntil: 'load' });
@@ -283,7 +300,7 @@ async function run(dirs) {
 
     for (const [title, bytes] of kCases) {
       await check(`same bytes as velvane-convert: ${title}`, async () => {
-        await convertAndCompare(hotlist(title.replace(/[^A-Za-z0-9]+/g, '-') + '.hotlist', bytes));
+        await convertAndCompare(hotlist(caseFileName(title), bytes));
       });
     }
 
@@ -392,10 +409,32 @@ async function run(dirs) {
       await page.select('#input-encoding', 'auto');
     });
 
+    const generated = hotlist('generated.adr');
     await check('same bytes as velvane-convert: a generated hotlist of 50 MB', async () => {
-      const file = hotlist('generated.adr');
-      writeHotlist(file, 50 * 1000 * 1000);
-      await convertAndCompare(file);
+      writeHotlist(generated, 50 * 1000 * 1000);
+      await convertAndCompare(generated);
+    });
+
+    // Both browsers have WebAssembly SIMD.
+    await check('every page so far was made by the build with WebAssembly SIMD, which scans as SSE2 does', async () => {
+      assert.deepStrictEqual(await scansSinceOpened(), ['SSE2']);
+    });
+
+    // A browser without SIMD, as the page sees it: the probe does not validate.
+    await check('without WebAssembly SIMD the page loads the plain build, whose pages are the same bytes', async () => {
+      const noSimd = await page.evaluateOnNewDocument(() => {
+        WebAssembly.validate = () => false;
+      });
+      try {
+        await open();
+        for (const [title, bytes] of kCases) await convertAndCompare(hotlist(caseFileName(title), bytes));
+        if (!fs.existsSync(generated)) writeHotlist(generated, 50 * 1000 * 1000);
+        await convertAndCompare(generated);
+        assert.deepStrictEqual(await scansSinceOpened(), ['plain']);
+      } finally {
+        await page.removeScriptToEvaluateOnNewDocument(noSimd.identifier);
+        await open();
+      }
     });
 
     await check('the page is saved under the output name as typed', async () => {
