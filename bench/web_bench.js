@@ -16,7 +16,7 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { launch, fileUrl } = require('../tests/web/browsers');
+const { launch, fileUrl, watchBuilds } = require('../tests/web/browsers');
 const { writeHotlist } = require('../tests/web/generate_hotlist');
 
 const kDefaultMegabytes = 50;
@@ -108,22 +108,6 @@ async function savedFile(dir, name) {
     }
     await sleep(2);
   }
-}
-
-// Before the page's own script: hides WebAssembly SIMD where asked, and
-// keeps the scans that each conversion's worker reports ("SSE2" or "plain").
-function watchBuilds(hideSimd) {
-  if (hideSimd) WebAssembly.validate = () => false;
-  window.velvaneScans = [];
-  const PageWorker = window.Worker;
-  window.Worker = class extends PageWorker {
-    constructor(...args) {
-      super(...args);
-      this.addEventListener('message', ({ data }) => {
-        if (data.scans) window.velvaneScans.push(data.scans);
-      });
-    }
-  };
 }
 
 async function builds(page) {

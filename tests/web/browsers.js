@@ -92,4 +92,22 @@ function fileUrl(file) {
   return 'file://' + path.resolve(file).split('/').map(encodeURIComponent).join('/');
 }
 
-module.exports = { launch, fileUrl };
+// Runs in the page before its own script (page.evaluateOnNewDocument): keeps
+// in window.velvaneScans the scans that each conversion's worker reports
+// ("SSE2" or "plain"), and with hideSimd hides WebAssembly SIMD from the
+// page, as a browser without it would.
+function watchBuilds(hideSimd) {
+  if (hideSimd) WebAssembly.validate = () => false;
+  window.velvaneScans = [];
+  const PageWorker = window.Worker;
+  window.Worker = class extends PageWorker {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener('message', ({ data }) => {
+        if (data.scans) window.velvaneScans.push(data.scans);
+      });
+    }
+  };
+}
+
+module.exports = { launch, fileUrl, watchBuilds };

@@ -19,7 +19,7 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { launch, fileUrl } = require('./browsers');
+const { launch, fileUrl, watchBuilds } = require('./browsers');
 const { writeHotlist } = require('./generate_hotlist');
 
 const [kind, pagePath, converter, writeEncoded] = process.argv.slice(2);
@@ -137,18 +137,9 @@ async function run(dirs) {
     document.addEventListener('securitypolicyviolation', (event) => {
       window.velvaneViolations.push(`${event.violatedDirective} ${event.blockedURI}`);
     });
-    // The scans of each conversion's build, as its worker reports them.
-    window.velvaneScans = [];
-    const PageWorker = window.Worker;
-    window.Worker = class extends PageWorker {
-      constructor(...args) {
-        super(...args);
-        this.addEventListener('message', ({ data }) => {
-          if (data.scans) window.velvaneScans.push(data.scans);
-        });
-      }
-    };
   });
+  // The scans of each conversion's build, as its worker reports them.
+  await page.evaluateOnNewDocument(watchBuilds, false);
   // Each build's scans once, for the conversions since the page was opened.
   const scansSinceOpened = () => page.evaluate(() => [...new Set(window.velvaneScans)]);
 
