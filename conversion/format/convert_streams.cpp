@@ -21,11 +21,12 @@ namespace {
 // False as soon as a write has failed.
 bool ConvertLines(HotlistReader& reader, OutputStream& stream)
 {
-    // The reader keeps the last name and url, which are never cleared: a
+    // The reader holds the last name and url, which are never cleared: a
     // record without a field of its own takes the value that the last such
     // field left.
     const FieldValue& name = reader.Name();
     const FieldValue& url = reader.Url();
+    const ScanKernels& kernels = reader.Kernels();
     PendingKind pending = PendingKind::None;
 
     WritePageHead(stream);
@@ -33,15 +34,15 @@ bool ConvertLines(HotlistReader& reader, OutputStream& stream)
     while (reader.Next(line)) {
         switch (line) {
         case LineClass::FolderStart:
-            WriteEntry(stream, pending, name, url);
+            WriteEntry(stream, pending, name, url, kernels);
             pending = PendingKind::Folder;
             break;
         case LineClass::LinkStart:
-            WriteEntry(stream, pending, name, url);
+            WriteEntry(stream, pending, name, url, kernels);
             pending = PendingKind::Link;
             break;
         case LineClass::FolderEnd:
-            WriteEntry(stream, pending, name, url);
+            WriteEntry(stream, pending, name, url, kernels);
             WriteListEnd(stream);
             pending = PendingKind::None;
             break;
@@ -54,7 +55,7 @@ bool ConvertLines(HotlistReader& reader, OutputStream& stream)
     }
     if (reader.HowItEnded() == HotlistReader::Ending::Cancelled) return true;
     // A read error ends the input as its end does.
-    WriteEntry(stream, pending, name, url);
+    WriteEntry(stream, pending, name, url, kernels);
     WriteListEnd(stream);
     return !stream.Failed();
 }

@@ -122,6 +122,9 @@ bool HotlistReader::Refill()
         lastBuffer_ = true;
         return false;
     }
+    // The buffer is about to change under the values lent from it.
+    name_.Keep(kernels_);
+    url_.Keep(kernels_);
     char* const buffer = buffer_.get();
     const std::ptrdiff_t count = source_.ReadSome(buffer, capacity_);
     next_ = buffer;

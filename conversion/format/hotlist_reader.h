@@ -51,10 +51,13 @@ public:
     Ending HowItEnded() const;
 
     // The values of the last name field and URL field read, empty before the
-    // first, as the page writes them: escaped when read, once, and held here,
-    // so that nothing is copied or allocated per line.
+    // first: nearly always lent from the buffer, so that nothing is copied or
+    // allocated per line, and escaped only as the page is written. They
+    // stay valid until the next call of Next().
     const FieldValue& Name() const { return name_; }
     const FieldValue& Url() const { return url_; }
+    // The kernels that the page must escape lent values with.
+    const ScanKernels& Kernels() const { return kernels_; }
 
 private:
     // A line whole in the buffer, up to its line feed, whose head is worth
@@ -169,6 +172,13 @@ struct HeadAfterCr {
     return rest.stop;
 }
 
+// CRs count for nothing anywhere: dropping the usual last one of a piece
+// spares the kernel a stop.
+inline const char* WithoutLastCr(const char* p, const char* end)
+{
+    return p < end && end[-1] == '\r' ? end - 1 : end;
+}
+
 inline bool IsRecordLine(LineClass line)
 {
     return line == LineClass::FolderStart || line == LineClass::LinkStart || line == LineClass::FolderEnd;
@@ -217,7 +227,9 @@ inline constexpr FirstTwoBytes kWorthAHead = [] {
 }
 
 // The steps of every line, whole or in pieces: GatherHead, ClassifyLine,
-// and for a field StartValue, then AppendValue over the rest of its text.
+// and for a field StartValue, then the rest of its text. A whole line's
+// value is lent from the buffer as it stands, unless bytes from its head
+// went before it.
 [[gnu::always_inline]] inline LineClass HotlistReader::WholeLine(const char* line, const char* lineFeed)
 {
     LineHead head;
@@ -228,7 +240,11 @@ inline constexpr FirstTwoBytes kWorthAHead = [] {
     if (IsField(meaning)) {
         FieldValue& value = Field(meaning);
         const char* const rest = StartValue(value, head, meaning, textEnded, inPlace, p);
-        if (!textEnded) AppendValue(value, rest, lineFeed);
+        if (textEnded) return meaning;
+        if (value.size() == 0) [[likely]]
+            value.Lend(rest, WithoutLastCr(rest, lineFeed));
+        else
+            AppendValue(value, rest, lineFeed);
     }
     return meaning;
 }
@@ -250,12 +266,10 @@ inline constexpr FirstTwoBytes kWorthAHead = [] {
     return p;
 }
 
-// Appends [p, end) of a field's text to its value; false once a NUL has
-// ended the text.
+// Appends [p, end) of a field's text to its kept value; false once a NUL
+// has ended the text.
 [[gnu::always_inline]] inline bool HotlistReader::AppendValue(FieldValue& value, const char* p, const char* end)
 {
-    // CRs count for nothing anywhere: dropping the usual last one here
-    // spares the kernel a stop.
-    if (p < end && end[-1] == '\r') --end;
-    return p >= end || kernels_.appendValue(value, p, end);
+    end = WithoutLastCr(p, end);
+    return p >= end || value.Append(kernels_, p, end);
 }

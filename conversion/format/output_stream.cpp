@@ -14,6 +14,23 @@ bool OutputStream::Flush()
     return !failed_;
 }
 
+void OutputStream::Write(const FieldValue& value, const ScanKernels& kernels)
+{
+    if (!value.Lent()) {
+        Put(value.data(), value.size());
+        return;
+    }
+    // A piece at a time: each byte is written alone, so the text may be cut
+    // anywhere, and a NUL ends it.
+    constexpr std::size_t kPiece = kReservedValues / kMaxGrowth;
+    for (const char* p = value.LentBegin(); p < value.LentEnd(); p += kPiece) {
+        const char* const end = value.LentEnd() - p > static_cast<std::ptrdiff_t>(kPiece) ? p + kPiece : value.LentEnd();
+        const EscapedValue escaped = kernels.escapeValue(Reserve(kMaxGrowth * kPiece), p, end);
+        Reserved(escaped.end);
+        if (!escaped.whole) return;
+    }
+}
+
 void OutputStream::PutLarge(const char* bytes, std::size_t count)
 {
     // Fills and writes blocks; whole blocks of the bytes go from where they

@@ -45,33 +45,41 @@ public:
     {
         Put(text.bytes, text.size);
     }
-    // A value of any size.
-    void Write(const FieldValue& value) { Put(value.data(), value.size()); }
+    // A value of any size, kept or lent (escaped here with kernels).
+    void Write(const FieldValue& value, const ScanKernels& kernels);
 
     // Makes room for count bytes, count at most kReservedValues and some
-    // text, to be written with the calls below without further checks.
-    void Reserve(std::size_t count)
+    // text, and returns where they go: the Put functions below write them
+    // from there without further checks, and Reserved() takes where they
+    // ended. Writing through a pointer of one's own spares reloading the
+    // stream's state after every store.
+    char* Reserve(std::size_t count)
     {
         // At this point a whole block is buffered: count is at most kOverflow.
         if (count > block_ + kOverflow - used_) WriteBlock();
+        return buffer_.get() + used_;
     }
+    void Reserved(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+
     template <std::size_t N>
-    void PutReserved(const PageText<N>& text)
+    static char* Put(char* out, const PageText<N>& text)
     {
         // The whole array, whose size the compiler knows, so the copy is a
         // few moves: what lies past the text is overwritten next.
         static_assert(sizeof text.bytes <= kSlack);
-        std::memcpy(buffer_.get() + used_, text.bytes, sizeof text.bytes);
-        used_ += text.size;
+        std::memcpy(out, text.bytes, sizeof text.bytes);
+        return out + text.size;
     }
-    void PutReserved(const FieldValue& value)
+    static char* Put(char* out, const FieldValue& value, const ScanKernels& kernels)
     {
+        static_assert(kEscapeSlack <= kSlack);
+        if (value.Lent()) [[likely]]
+            return kernels.escapeValue(out, value.LentBegin(), value.LentEnd()).end;
         // Sixteen bytes at a time, which the compiler makes one vector move
         // each: both the value and the buffer have room past the end.
         static_assert(FieldValue::kSlack >= 16 && kSlack >= 16);
-        char* const out = buffer_.get() + used_;
         for (std::size_t at = 0; at < value.size(); at += 16) std::memcpy(out + at, value.data() + at, 16);
-        used_ += value.size();
+        return out + value.size();
     }
 
     // Hands everything buffered to the sink; false if any write failed.

@@ -27,37 +27,39 @@ void WritePageHead(OutputStream& stream)
     stream.Write(kListStart);
 }
 
-void WriteEntry(OutputStream& stream, PendingKind kind, const FieldValue& name, const FieldValue& url)
+void WriteEntry(OutputStream& stream, PendingKind kind, const FieldValue& name, const FieldValue& url,
+                const ScanKernels& kernels)
 {
     switch (kind) {
     case PendingKind::None:
         return;
     case PendingKind::Folder:
-        if (FitsAtOnce(name.size())) {
-            stream.Reserve(kFolderStart.size + name.size() + kFolderEnd.size);
-            stream.PutReserved(kFolderStart);
-            stream.PutReserved(name);
-            stream.PutReserved(kFolderEnd);
+        if (FitsAtOnce(name.MostWritten())) {
+            char* out = stream.Reserve(kFolderStart.size + name.MostWritten() + kFolderEnd.size);
+            out = OutputStream::Put(out, kFolderStart);
+            out = OutputStream::Put(out, name, kernels);
+            stream.Reserved(OutputStream::Put(out, kFolderEnd));
             return;
         }
         stream.Write(kFolderStart);
-        stream.Write(name);
+        stream.Write(name, kernels);
         stream.Write(kFolderEnd);
         return;
     case PendingKind::Link:
-        if (FitsAtOnce(url.size() + name.size())) {
-            stream.Reserve(kLinkStart.size + url.size() + kLinkMiddle.size + name.size() + kLinkEnd.size);
-            stream.PutReserved(kLinkStart);
-            stream.PutReserved(url);
-            stream.PutReserved(kLinkMiddle);
-            stream.PutReserved(name);
-            stream.PutReserved(kLinkEnd);
+        if (FitsAtOnce(url.MostWritten() + name.MostWritten())) {
+            char* out = stream.Reserve(kLinkStart.size + url.MostWritten() + kLinkMiddle.size + name.MostWritten() +
+                                       kLinkEnd.size);
+            out = OutputStream::Put(out, kLinkStart);
+            out = OutputStream::Put(out, url, kernels);
+            out = OutputStream::Put(out, kLinkMiddle);
+            out = OutputStream::Put(out, name, kernels);
+            stream.Reserved(OutputStream::Put(out, kLinkEnd));
             return;
         }
         stream.Write(kLinkStart);
-        stream.Write(url);
+        stream.Write(url, kernels);
         stream.Write(kLinkMiddle);
-        stream.Write(name);
+        stream.Write(name, kernels);
         stream.Write(kLinkEnd);
         return;
     }

@@ -35,21 +35,14 @@ std::size_t FindLineFeedsPlain(const char* base, std::size_t from, std::size_t t
     return static_cast<std::size_t>(next - out);
 }
 
-bool AppendValuePlain(FieldValue& value, const char* begin, const char* end)
+EscapedValue EscapeValuePlain(char* out, const char* begin, const char* end)
 {
-    char* const start = value.Room(kMaxGrowth * static_cast<std::size_t>(end - begin));
-    char* out = start;
-    bool cut = false;
     for (const char* p = begin; p != end; ++p) {
         if (*p == '\r') continue;
-        if (*p == '\0') {
-            cut = true;
-            break;
-        }
+        if (*p == '\0') return {out, false};
         out = PutWrittenAs(out, *p);
     }
-    value.Grow(static_cast<std::size_t>(out - start));
-    return !cut;
+    return {out, true};
 }
 
 // Eight bytes at a time, as one number.
@@ -123,7 +116,7 @@ std::size_t BytesAbove7FPlain(const unsigned char* p, std::size_t count)
     return above;
 }
 
-constexpr ScanKernels kPlain{ScanPath::Plain,    FindLineFeedsPlain,   AppendValuePlain,
+constexpr ScanKernels kPlain{ScanPath::Plain,    FindLineFeedsPlain,   EscapeValuePlain,
                              AsciiRunEndPlain,   ValidUtf8LengthPlain, BytesAbove7FPlain};
 
 #if VELVANE_SSE2_KERNELS
@@ -292,7 +285,7 @@ struct K {
 #undef VELVANE_KERNEL_TARGET
 #endif
 
-constexpr ScanKernels kSse2{ScanPath::Sse2,    sse2::FindLineFeeds,   sse2::AppendValue,
+constexpr ScanKernels kSse2{ScanPath::Sse2,    sse2::FindLineFeeds,   sse2::EscapeValue,
                             sse2::AsciiRunEnd, sse2::ValidUtf8Length, sse2::BytesAbove7F};
 #if !defined(__SSSE3__)
 // The few x86-64 processors without SSSE3 (the first, up to 2006) check
@@ -300,13 +293,13 @@ constexpr ScanKernels kSse2{ScanPath::Sse2,    sse2::FindLineFeeds,   sse2::Appe
 // time.
 constexpr ScanKernels kSse2WithoutSsse3{ScanPath::Sse2,
                                         sse2::FindLineFeeds,
-                                        sse2::AppendValue,
+                                        sse2::EscapeValue,
                                         sse2::AsciiRunEnd,
                                         ValidUtf8LengthBy<sse2::AsciiRunEnd>,
                                         sse2::BytesAbove7F};
 #endif
 #if VELVANE_X86_KERNELS
-constexpr ScanKernels kAvx2{ScanPath::Avx2,    avx2::FindLineFeeds,   avx2::AppendValue,
+constexpr ScanKernels kAvx2{ScanPath::Avx2,    avx2::FindLineFeeds,   avx2::EscapeValue,
                             avx2::AsciiRunEnd, avx2::ValidUtf8Length, avx2::BytesAbove7F};
 #endif
 

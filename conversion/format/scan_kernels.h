@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "field_value.h"
 #include "value_escapes.h"
 
 // The passes of the conversion over the bytes themselves: listing a
@@ -18,17 +17,25 @@ enum class ScanPath {
     Avx2,  // thirty-two
 };
 
+// Where an escaped value ended, and whether its text was whole: false if a
+// NUL cut it.
+struct EscapedValue {
+    char* end;
+    bool whole;
+};
+
 struct ScanKernels {
     ScanPath path;
     // Writes to out, in order, the offsets from base of the line feeds in
     // base[from, to), and returns how many there are. May read 63 bytes past
     // `to`; out must have room for to - from + kLineFeedSlack offsets.
     std::size_t (*findLineFeeds)(const char* base, std::size_t from, std::size_t to, std::uint32_t* out);
-    // Appends [begin, end) to value as the page writes it: every CR dropped,
+    // Writes [begin, end) at out as the page writes it: every CR dropped,
     // & < > " replaced by their HTML character references, and cut at a NUL,
-    // which ends a line's text; false if a NUL came. May read 63 bytes past
-    // end.
-    bool (*appendValue)(FieldValue& value, const char* begin, const char* end);
+    // which ends a line's text. out has room for kMaxGrowth times the text
+    // and kEscapeSlack more bytes, which the kernel may overwrite. May read
+    // 63 bytes past end.
+    EscapedValue (*escapeValue)(char* out, const char* begin, const char* end);
     // The first byte in [p, end) above 0x7F, or end: the page's text and
     // most names are long runs of ASCII. Reads nothing past end.
     const unsigned char* (*asciiRunEnd)(const unsigned char* p, const unsigned char* end);
@@ -42,6 +49,9 @@ struct ScanKernels {
 };
 
 inline constexpr std::size_t kLineFeedSlack = 8;
+// Room that the value kernel may write past what it writes: a whole block
+// stored at its end.
+inline constexpr std::size_t kEscapeSlack = 64;
 
 // The kernels that conversions started from now on use.
 const ScanKernels& ActiveScanKernels();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "field_value.h"
 #include "scan_kernels.h"
 #include "utf8.h"
 
@@ -68,8 +69,8 @@ Value Append(const ScanKernels& kernels, const std::string& padded, std::size_t 
     // Kernels may read up to 63 bytes past the end of what they take.
     const std::string paddedBefore = before + std::string(64, 'x');
     FieldValue value;
-    kernels.appendValue(value, paddedBefore.data(), paddedBefore.data() + before.size());
-    const bool whole = kernels.appendValue(value, padded.data(), padded.data() + size);
+    value.Append(kernels, paddedBefore.data(), paddedBefore.data() + before.size());
+    const bool whole = value.Append(kernels, padded.data(), padded.data() + size);
     return {std::string(value.View()), whole};
 }
 
