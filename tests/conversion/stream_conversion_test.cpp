@@ -116,6 +116,39 @@ TEST(StreamWrites, EveryWriteButTheLastIsOneWholeBlock)
     EXPECT_NE(sink.Bytes().find("&amp;&amp;&amp;"), std::string::npos);
 }
 
+TEST(StreamValues, OutliveTheBlockTheyWereReadIn)
+{
+    // A record without fields of its own takes the last values, read many
+    // blocks earlier: they must not change as later blocks replace theirs.
+    // A value too long to be written at once goes in pieces, and still ends
+    // at its NUL.
+    std::string filler;
+    while (filler.size() < 200000) filler += "\tID=12345\n";
+    const std::string longName = std::string(5000, '&') + "tail" + '\0' + std::string(3000, 'c');
+    std::string longNameWritten;
+    for (int i = 0; i < 5000; ++i) longNameWritten += "&amp;";
+    longNameWritten += "tail";
+    const struct {
+        std::string hotlist;
+        std::string entries;
+    } cases[] = {
+        {"#URL\n\tNAME=a<b\n\tURL=x&y\n" + filler + "#URL\n",
+         Link("x&amp;y", "a&lt;b") + Link("x&amp;y", "a&lt;b")},
+        {"#FOLDER\n\tNAME=\"f\"\r\n" + filler + "-\n#FOLDER\n" + filler + "-\n",
+         Folder("&quot;f&quot;") + kListEnd + Folder("&quot;f&quot;") + kListEnd},
+        {filler + "#URL\n\tNAME=" + longName + "\n\tURL=u\n#URL\n" + filler,
+         Link("u", longNameWritten) + Link("u", longNameWritten)},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t blockSize : {std::size_t{7}, std::size_t{4096}, std::size_t{65536}, SIZE_MAX}) {
+            MemorySource source(c.hotlist, blockSize);
+            MemorySink sink;
+            ASSERT_EQ(ConvertStreams(source, sink), ConvertResult::Ok);
+            EXPECT_TRUE(sink.Bytes() == Page(c.entries)) << "blocks of " << blockSize << ", hotlist of " << c.hotlist.size();
+        }
+    }
+}
+
 TEST(StreamProgress, ReportsEveryBlockAndCancels)
 {
     std::string hotlist;
