@@ -4,13 +4,18 @@
 // its time per line. Then, on the same path, the least that any conversion
 // of a line at a time costs: listing the line feeds as the converter lists
 // them and looking at each line's first two bytes, with nothing converted.
+// Then, for information, what handing the input to the reader costs alone:
+// the source copying it into the reader's blocks, which every conversion
+// pays and the listing bound does not.
 // With --path it prints the name of the path the processor chose, and
 // converts nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "block_size.h"
@@ -106,6 +111,22 @@ int InMemory(const char* path)
                 "(%zu lines worth a look)\n",
                 ScanPathName(kernels.path), listing * 1e9 / lines, worth / static_cast<std::size_t>(rounds));
     std::printf("%s: the conversion against the listing bound: %.2fx (target <= 2.0)\n", ScanPathName(kernels.path), best / listing);
+
+    const std::string_view bytes(input.data(), input.size() - kInputBlockPadding);
+    const std::size_t blockSize = BlockSizeFor(bytes.size());
+    const std::unique_ptr<char[]> block = NewInputBlock(blockSize);
+    // The copy is the source's own, out of sight of the compiler: it stays.
+    const double copying = Best(
+        [&] {
+            MemorySource source(bytes);
+            while (source.ReadSome(block.get(), blockSize) > 0) {
+            }
+            return true;
+        },
+        rounds);
+    std::printf("%s: copying the input into the reader's blocks alone: %.2f ns per line; the conversion against "
+                "the listing bound and that copy: %.2fx (for information)\n",
+                ScanPathName(kernels.path), copying * 1e9 / lines, best / (listing + copying));
     return 0;
 }
 
