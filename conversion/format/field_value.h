@@ -72,7 +72,7 @@ public:
         return bytes_.get() + size_;
     }
     void Grow(std::size_t count) { size_ += count; }
-    // Empties the value, and keeps what follows.
+    // Empties the value: what is appended next is kept.
     void Clear()
     {
         size_ = 0;

@@ -1,6 +1,8 @@
 #include "real_text.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -43,14 +45,33 @@ std::uint32_t Word(const std::string& bytes, std::size_t at, bool swapped)
     return word;
 }
 
+// The catalogue's bytes, from the language's own folder or, where a release
+// names the folder by the language and a country (Debian 13 has nb_NO where
+// Debian 12 has nb), from the first such folder.
+std::string CatalogueOf(std::string_view locale)
+{
+    const std::filesystem::path root = "/usr/share/locale";
+    std::vector<std::filesystem::path> folders = {root / locale};
+    std::vector<std::filesystem::path> withCountry;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(root, error))
+        if (entry.path().filename().string().starts_with(std::string(locale) + "_")) withCountry.push_back(entry.path());
+    std::sort(withCountry.begin(), withCountry.end());
+    folders.insert(folders.end(), withCountry.begin(), withCountry.end());
+    for (const std::filesystem::path& folder : folders) {
+        std::ifstream file(folder / "LC_MESSAGES" / "iso_3166-1.mo", std::ios::binary);
+        if (file) return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+    return {};
+}
+
 } // namespace
 
 std::vector<std::string> CountryNames(std::string_view locale)
 {
     // A GNU message catalogue: a count, and the tables of the original and
     // the translated strings, each a length and an offset per string.
-    std::ifstream file("/usr/share/locale/" + std::string(locale) + "/LC_MESSAGES/iso_3166-1.mo", std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string bytes = CatalogueOf(locale);
     if (bytes.size() < 20) return {};
     const bool swapped = Word(bytes, 0, false) != 0x950412DE;
     const std::uint32_t count = Word(bytes, 8, swapped);

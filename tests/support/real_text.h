@@ -8,11 +8,12 @@
 
 // Real translated text that the encoding model has not seen: the names of
 // the world's countries in each language, as Debian's iso-codes package
-// ships them (/usr/share/locale/LOCALE/LC_MESSAGES/iso_3166-1.mo).
+// ships them (/usr/share/locale/LOCALE/LC_MESSAGES/iso_3166-1.mo, or under
+// LOCALE_COUNTRY where a release names the folder so).
 namespace real_text {
 
 struct Language {
-    const char* locale; // the folder under /usr/share/locale
+    const char* locale; // the language's folder under /usr/share/locale
     std::vector<Encoding> encodings; // the legacy encodings its users saved text in
 };
 const std::vector<Language>& Languages();
